@@ -1,0 +1,124 @@
+// dararuduv-example: turns a scripted mouse stroke into pointer motion.
+//
+// A zevozozu device, a display and a transfer function are created from URIs. The stroke is a
+// short burst of counts that rises and falls in speed, one report per millisecond, as a
+// 1000 Hz mouse would send it. Each report is converted twice, through applyi (whole pixels,
+// with the remainders the function carries) and through applyd (fractional pixels), by two
+// instances made from the same URI so that neither path disturbs the other's state.
+
+#include "travik/travik.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kUsage =
+    "usage: dararuduv-example [--device URI] [--display URI] [--function URI]\n"
+    "\n"
+    "Feeds a scripted stroke (1 ms between reports) through a transfer function and prints,\n"
+    "per report, the time stamp, the counts and the pixels from applyi and applyd.\n"
+    "\n"
+    "  --device URI    zevozozu device   (default 'dummy:?cpi=800&hz=1000')\n"
+    "  --display URI   display           (default 'dummy:?ppi=110&bw=1920&bh=1080&hz=60')\n"
+    "  --function URI  transfer function (default 'sigmoid:')\n"
+    "  --help          this text\n";
+
+struct Options {
+    std::string device = "dummy:?cpi=800&hz=1000";
+    std::string display = "dummy:?ppi=110&bw=1920&bh=1080&hz=60";
+    std::string function = "sigmoid:";
+};
+
+// Exits with status 2 on a usage error, after naming it.
+Options parseOptions(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::cout << kUsage;
+            std::exit(0);
+        }
+        std::string* target = nullptr;
+        if (arg == "--device") target = &options.device;
+        else if (arg == "--display") target = &options.display;
+        else if (arg == "--function") target = &options.function;
+        if (!target) {
+            std::cerr << "dararuduv-example: unknown option '" << arg << "'\n" << kUsage;
+            std::exit(2);
+        }
+        if (i + 1 >= argc) {
+            std::cerr << "dararuduv-example: option '" << arg << "' needs a URI\n";
+            std::exit(2);
+        }
+        *target = argv[++i];
+    }
+    return options;
+}
+
+// The stroke: counts per report along a diagonal that leans to the right, speeding up from
+// rest to 24 counts per report and slowing down again, then a short pull back to the left.
+const double kPi = 3.14159265358979323846;
+
+std::vector<std::pair<int, int>> scriptedStroke() {
+    std::vector<std::pair<int, int>> stroke;
+    const int peak = 24;
+    for (int i = 0; i <= 12; ++i) {
+        // Half a sine period: smooth acceleration and deceleration.
+        const double speed = peak * std::sin(kPi * i / 12.0);
+        const int dx = static_cast<int>(std::lround(speed));
+        stroke.emplace_back(dx, static_cast<int>(std::lround(speed / 3.0)));
+    }
+    for (int dx : {-1, -2, -3, -2, -1}) stroke.emplace_back(dx, 0);
+    return stroke;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Options options = parseOptions(argc, argv);
+    try {
+        std::unique_ptr<travik::ZevozozuDevice> input(
+            travik::ZevozozuDevice::create(options.device));
+        std::unique_ptr<travik::DisplayDevice> output(
+            travik::DisplayDevice::create(options.display));
+        std::unique_ptr<travik::TransferFunction> integerPath(
+            travik::TransferFunction::create(options.function, input.get(), output.get()));
+        std::unique_ptr<travik::TransferFunction> realPath(
+            travik::TransferFunction::create(options.function, input.get(), output.get()));
+
+        std::printf("%-30s %5s %5s   %7s %7s   %10s %10s\n", "time", "dx", "dy", "applyi x",
+                    "y", "applyd x", "y");
+        travik::TimeStamp::nanotime t = travik::TimeStamp::now();
+        int sumX = 0, sumY = 0;
+        double realX = 0, realY = 0;
+        for (const auto& [dx, dy] : scriptedStroke()) {
+            t += travik::TimeStamp::one_millisecond;
+            int px = 0, py = 0;
+            double rx = 0, ry = 0;
+            integerPath->applyi(dx, dy, &px, &py, t);
+            realPath->applyd(dx, dy, &rx, &ry, t);
+            sumX += px;
+            sumY += py;
+            realX += rx;
+            realY += ry;
+            std::printf("%-30s %5d %5d   %7d %7d   %10.4f %10.4f\n",
+                        travik::TimeStamp::int2string(t).c_str(), dx, dy, px, py, rx, ry);
+        }
+        std::printf("%-30s %5s %5s   %7d %7d   %10.4f %10.4f\n", "total", "", "", sumX, sumY,
+                    realX, realY);
+        std::cout << "device:   " << input->getURI(true, false) << "\n"
+                  << "display:  " << output->getURI(true) << "\n"
+                  << "function: " << integerPath->getURI(true) << std::endl;
+    } catch (const std::exception& error) {
+        std::cerr << "dararuduv-example: " << error.what() << std::endl;
+        return 2;
+    }
+    return 0;
+}

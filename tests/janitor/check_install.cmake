@@ -1,0 +1,40 @@
+# Installs the build tree into a scratch prefix, then builds and runs the consumer program
+# against it twice: through pkg-config and through find_package(dararuduv).
+set(prefix ${WORK_DIR}/prefix)
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "command failed (${rc}): ${ARGN}\n${out}\n${err}")
+  endif()
+  set(last_output "${out}" PARENT_SCOPE)
+endfunction()
+
+run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+
+foreach(path lib/dararuduv.so.1 lib/dararuduv.so include/travik/travik.h
+             include/travik/foundation/URI.h lib/pkgconfig/dararuduv.pc
+             lib/cmake/dararuduv/dararuduvConfig.cmake)
+  if(NOT EXISTS ${prefix}/${path})
+    message(FATAL_ERROR "installed tree lacks ${path}")
+  endif()
+endforeach()
+
+# pkg-config
+find_program(PKG_CONFIG pkg-config REQUIRED)
+set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)
+run(${PKG_CONFIG} --cflags --libs dararuduv)
+string(STRIP "${last_output}" flags)
+separate_arguments(flags UNIX_COMMAND "${flags}")
+run(${CXX} -std=c++17 ${CONSUMER_DIR}/consumer.cpp ${flags} -o ${WORK_DIR}/consumer-pkgconfig)
+run(${WORK_DIR}/consumer-pkgconfig)
+message(STATUS "pkg-config consumer: ${last_output}")
+
+# find_package
+run(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/consumer-build -G ${CMAKE_GENERATOR}
+    -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_CXX_COMPILER=${CXX})
+run(${CMAKE_COMMAND} --build ${WORK_DIR}/consumer-build)
+run(${WORK_DIR}/consumer-build/consumer)
+message(STATUS "find_package consumer: ${last_output}")

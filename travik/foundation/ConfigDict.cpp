@@ -1,0 +1,217 @@
+#include "travik/foundation/ConfigDict.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace travik {
+
+const std::string ConfigDict::defcomment = "#";
+const std::string ConfigDict::defkvseps = ":";
+const std::string ConfigDict::defkvpairseps = "\r\n";
+const std::string ConfigDict::defkvsep = ": ";
+const std::string ConfigDict::defkvpairsep = "\n";
+
+namespace {
+
+// Whitespace removed around keys and values.
+const char* const whitespace = " \t\n\r";
+
+// Removes the leading separators of text, then returns the word up to the
+// next separator character and removes it, with the run of separators
+// after it, from text. Empty only when text held nothing but separators.
+std::string pullWord(std::string& text, std::string seps) {
+    std::string::size_type begin = text.find_first_not_of(seps);
+    if (begin == std::string::npos) {
+        text.clear();
+        return "";
+    }
+    std::string::size_type end = text.find_first_of(seps, begin);
+    if (end == std::string::npos) {
+        std::string word = text.substr(begin);
+        text.clear();
+        return word;
+    }
+    std::string word = text.substr(begin, end - begin);
+    std::string::size_type rest = text.find_first_not_of(seps, end);
+    if (rest == std::string::npos) text.clear();
+    else text.erase(0, rest);
+    return word;
+}
+
+// Removes the trailing, then the leading characters of text that belong
+// to chars.
+std::string& trimString(std::string& text, std::string chars) {
+    std::string::size_type last = text.find_last_not_of(chars);
+    if (last == std::string::npos) {
+        text.clear();
+        return text;
+    }
+    text.erase(last + 1);
+    text.erase(0, text.find_first_not_of(chars));
+    return text;
+}
+
+// Appends s as the contents of a JSON string (without the quotes). Valid
+// UTF-8 sequences are copied; every other byte >= 0x80 becomes \u00XX.
+void appendJSONString(std::string& out, const std::string& s) {
+    static const char hex[] = "0123456789abcdef";
+    auto escapeByte = [&out](unsigned char c) {
+        out += "\\u00";
+        out += hex[c >> 4];
+        out += hex[c & 0x0F];
+    };
+    const std::string::size_type n = s.size();
+    for (std::string::size_type i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        switch (c) {
+        case '"': out += "\\\""; continue;
+        case '\\': out += "\\\\"; continue;
+        case '\n': out += "\\n"; continue;
+        case '\r': out += "\\r"; continue;
+        case '\t': out += "\\t"; continue;
+        case '\b': out += "\\b"; continue;
+        case '\f': out += "\\f"; continue;
+        default: break;
+        }
+        if (c < 0x20) {
+            escapeByte(c);
+            continue;
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            continue;
+        }
+        // Length of a well-formed UTF-8 sequence starting here, 0 if none
+        // (no overlong forms, no surrogates, nothing above U+10FFFF).
+        std::string::size_type length = 0;
+        unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+        if (c >= 0xC2 && c <= 0xDF) length = 2;
+        else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            if (c == 0xE0) lo = 0xA0;
+            if (c == 0xED) hi = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            if (c == 0xF0) lo = 0x90;
+            if (c == 0xF4) hi = 0x8F;
+        }
+        bool valid = length != 0 && i + length <= n;
+        for (std::string::size_type k = 1; valid && k < length; ++k) {
+            const unsigned char b = static_cast<unsigned char>(s[i + k]);
+            valid = k == 1 ? (b >= lo && b <= hi) : (b >= 0x80 && b <= 0xBF);
+        }
+        if (valid) {
+            out.append(s, i, length);
+            i += length - 1;
+        } else {
+            escapeByte(c);
+        }
+    }
+}
+
+}  // namespace
+
+bool ConfigDict::load(std::string text, std::string pairseps, std::string kvseps,
+                      std::string comment) {
+    std::map<std::string, std::string> entries;
+    for (std::string line = pullWord(text, pairseps); !line.empty();
+         line = pullWord(text, pairseps)) {
+        std::string key = pullWord(line, kvseps);
+        std::string value = line;
+        if (comment.empty()) {
+            trimString(value, whitespace);
+            trimString(key, whitespace);
+            entries[key] = value;
+            continue;
+        }
+        std::string::size_type marker = key.find(comment);
+        if (marker == 0) continue;  // a comment line
+        if (marker != std::string::npos) {
+            // 'flag # note': a flag followed by a comment.
+            key.erase(marker);
+            trimString(key, whitespace);
+            entries[key] = "true";
+            continue;
+        }
+        marker = value.find(comment);
+        if (marker != std::string::npos) value.erase(marker);
+        trimString(value, whitespace);
+        if (value.empty()) value = "true";
+        trimString(key, whitespace);
+        entries[key] = value;
+    }
+    entries_.swap(entries);
+    return true;
+}
+
+bool ConfigDict::loadFrom(std::string path, std::string pairseps, std::string kvseps,
+                          std::string comment) {
+    std::ifstream in(path, std::ios::in | std::ios::binary);
+    if (!in.is_open()) return false;
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    return load(content, pairseps, kvseps, comment);
+}
+
+std::string ConfigDict::dump(std::string pairsep, std::string kvsep) const {
+    std::string text;
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+        if (it != entries_.begin()) text += pairsep;
+        text += it->first;
+        text += kvsep;
+        text += it->second;
+    }
+    return text;
+}
+
+void ConfigDict::saveAs(std::string path, std::string pairsep, std::string kvsep) const {
+    std::ofstream out(path, std::ios::out | std::ios::trunc | std::ios::binary);
+    if (!out.is_open()) return;
+    out << dump(pairsep, kvsep);
+}
+
+void ConfigDict::exportToJSON(std::string path) const {
+    std::ofstream out(path, std::ios::out | std::ios::trunc | std::ios::binary);
+    if (!out.is_open()) return;
+    out << "{" << std::endl;
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+        std::string line = "   \"";
+        appendJSONString(line, it->first);
+        line += "\": \"";
+        appendJSONString(line, it->second);
+        line += "\"";
+        if (std::next(it) != entries_.end()) line += ",";
+        out << line << std::endl;
+    }
+    out << "}" << std::endl;
+}
+
+bool ConfigDict::get(const std::string& key) const {
+    return str2bool(get<std::string>(key));
+}
+
+bool ConfigDict::get(const char* key) const {
+    return str2bool(get<std::string>(key));
+}
+
+bool ConfigDict::str2bool(const std::string& s) const {
+    std::string lower = s;
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lower == "true" || lower == "yes" || lower == "1";
+}
+
+std::string ConfigDict::setdefault(const std::string& key, const char* value) {
+    auto found = entries_.find(key);
+    if (found != entries_.end()) return found->second;
+    entries_[key] = value;
+    return value;
+}
+
+std::string ConfigDict::lookup(const std::string& key) const {
+    auto found = entries_.find(key);
+    return found == entries_.end() ? std::string() : found->second;
+}
+
+}  // namespace travik

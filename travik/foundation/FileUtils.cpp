@@ -1,0 +1,132 @@
+#include "travik/foundation/FileUtils.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <stdexcept>
+
+namespace travik {
+
+namespace {
+
+// Name of the data directory searched for beside the library.
+const char* const dataDirName = "/travik-zembra";
+
+// Most levels the upward search climbs before it gives up.
+const int maxSearchLevels = 10;
+
+// Copies text into dst (PATH_MAX bytes) if it fits with its NUL; otherwise
+// leaves dst empty and returns false.
+bool copyPath(const char* text, char* dst) {
+    const size_t length = std::strlen(text);
+    if (length >= PATH_MAX) {
+        dst[0] = '\0';
+        return false;
+    }
+    std::memcpy(dst, text, length + 1);
+    return true;
+}
+
+}  // namespace
+
+bool fileExists(const char* path) {
+    struct stat info;
+    return stat(path, &info) == 0;
+}
+
+int64_t getFileSize(const char* path) {
+    struct stat info;
+    if (stat(path, &info) != 0) return 0;
+    return static_cast<int64_t>(info.st_size);
+}
+
+void readFromFile(const char* path, char* buffer, unsigned int size) {
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error(std::string("can't open ") + path + " (readFromFile)");
+    // One read for the whole amount: a short read is an error, not a retry.
+    const ssize_t got = read(fd, buffer, size);
+    close(fd);
+    if (got < 0 || static_cast<size_t>(got) != size)
+        throw std::runtime_error(std::string("can't read from ") + path + " (readFromFile)");
+}
+
+bool travikDirExists(const char* dir) {
+    const std::string candidate = std::string(dir) + dataDirName;
+    struct stat info;
+    return stat(candidate.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool getModulePath(char* dst) {
+    Dl_info info;
+    // Any function of this library tells dladdr which file it came from.
+    if (dladdr(reinterpret_cast<void*>(&moduleHeadersPath), &info) == 0 ||
+        info.dli_fname == nullptr)
+        return false;
+    if (info.dli_fname[0] == '/') return copyPath(info.dli_fname, dst);
+    char* resolved = realpath(info.dli_fname, nullptr);
+    if (resolved == nullptr) {
+        std::printf("realpath function failed with error: %s\n", std::strerror(errno));
+        return false;
+    }
+    const bool fits = copyPath(resolved, dst);
+    std::free(resolved);
+    return fits;
+}
+
+std::string moduleHeadersPath() {
+    char modulePath[PATH_MAX];
+    if (!getModulePath(modulePath)) return "";
+    return findTravikDirUpwards(modulePath);
+}
+
+std::string findTravikDirUpwards(const std::string& modulePath) {
+    std::string path = modulePath;
+    for (int level = 0; level < maxSearchLevels; ++level) {
+        const std::string::size_type slash = path.rfind('/');
+        if (slash == std::string::npos) return "";
+        path.erase(slash);  // the parent directory
+        const std::string include = path + "/include";
+        if (travikDirExists(include.c_str())) return include;
+        if (travikDirExists(path.c_str())) return path;
+    }
+    return "";
+}
+
+std::vector<std::string> split(const std::string& text, const std::string& delimiter) {
+    std::vector<std::string> pieces;
+    std::string::size_type position = 0;
+    if (!delimiter.empty()) {
+        for (std::string::size_type found = text.find(delimiter, position);
+             found != std::string::npos; found = text.find(delimiter, position)) {
+            pieces.push_back(text.substr(position, found - position));
+            position = found + delimiter.size();
+        }
+    }
+    if (position < text.size()) pieces.push_back(text.substr(position));
+    return pieces;
+}
+
+std::string iToStr(int n) {
+    std::ostringstream out;
+    out << n;
+    return out.str();
+}
+
+double round(double x) {
+    return std::floor(x + 0.5);
+}
+
+float AbsFloor(float x) {
+    return x > 0 ? std::floor(x) : -std::floor(-x);
+}
+
+}  // namespace travik
