@@ -1,0 +1,274 @@
+#include "travik/functions/Composition.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "travik/foundation/TimeStamp.h"
+#include "travik/foundation/URI.h"
+#include "travik/functions/NaiveConstantFunction.h"
+#include "travik/input/DummyZevozozuDevice.h"
+#include "travik/output/DummyDisplayDevice.h"
+
+namespace travik {
+namespace {
+
+std::string fixture(const std::string& name) {
+    return std::string(TRAVIK_TEST_FIXTURES) + "/functions/" + name;
+}
+
+// A 400 counts-per-inch device at 125 Hz and a 96 pixels-per-inch display:
+// 'constant:?cdgain=2' gives 0.48 pixels per count.
+class CompositionTest : public ::testing::Test {
+protected:
+    CompositionTest() : mouse(URI("dummy:")), display(URI("dummy:?ppi=96")) {}
+
+    std::unique_ptr<Composition> make(const std::string& text) {
+        URI uri(text);
+        return std::unique_ptr<Composition>(new Composition(uri, &mouse, &display));
+    }
+
+    DummyZevozozuDevice mouse;
+    DummyDisplayDevice display;
+};
+
+TEST_F(CompositionTest, ReadsChainFiles) {
+    struct Case {
+        const char* file;
+        const char* schemes;
+        int dx, dy;
+        double x, y;
+    };
+    const Case cases[] = {
+        // constant first: 1.44 -> 1 -> 0.5 (naive first would give 0.48).
+        {"chain_two.txt", "/constant/naive", 3, 0, 0.5, 0.0},
+        // Carriage returns stay in the lines; the numbers still read.
+        {"chain_crlf.txt", "/naive/naive", 3, -3, 3.0, -3.0},
+        // The last line counts without a final line feed: 3, -3 then 1.5, -1.5.
+        {"chain_no_final_newline.txt", "/naive/naive", 1, -1, 1.5, -1.5},
+        // Only empty lines: an empty chain, the identity.
+        {"chain_blank.txt", "", 3, -7, 3.0, -7.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto chain = make("composition:" + fixture(c.file));
+        EXPECT_EQ(chain->getURI(false).path, c.schemes);
+        double x = -1, y = -1;
+        chain->applyd(c.dx, c.dy, &x, &y, TimeStamp::undef);
+        EXPECT_DOUBLE_EQ(x, c.x);
+        EXPECT_DOUBLE_EQ(y, c.y);
+    }
+}
+
+TEST_F(CompositionTest, FileNameComesFromTheOpaquePartFirst) {
+    URI uri;
+    uri.scheme = "composition";
+    uri.opaque = fixture("chain_two.txt");
+    uri.path = fixture("no-such-chain.txt");
+    Composition chain(uri, &mouse, &display);
+    EXPECT_EQ(chain.size(), 2u);
+
+    // Through the factory, with the file in the path.
+    std::unique_ptr<TransferFunction> made(
+        TransferFunction::create("composition:" + fixture("chain_two.txt"), &mouse, &display));
+    ASSERT_NE(dynamic_cast<Composition*>(made.get()), nullptr);
+    EXPECT_EQ(made->getURI().asString(), "composition:/constant/naive");
+}
+
+TEST_F(CompositionTest, ConstructionErrors) {
+    struct Case {
+        std::string text;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"composition:" + fixture("no-such-chain.txt"),
+         "Composition: unable to open file " + fixture("no-such-chain.txt")},
+        {"composition:" + fixture("chain_bad_line.txt"), "Unsupported function: bogus:?x=1"},
+        // An empty line of a CRLF file is a lone carriage return, not empty.
+        {"composition:" + fixture("chain_crlf_blank_line.txt"), "Unsupported function: \r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        try {
+            make(c.text);
+            ADD_FAILURE() << "no exception";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+    }
+}
+
+// The double path hands whole counts to every stage but the last.
+TEST_F(CompositionTest, StagesTruncateInTheDoublePath) {
+    struct Case {
+        const char* first;
+        const char* second;
+        int dx, dy;
+        double x, y;   // applyd
+        int px, py;    // applyi
+    };
+    const Case cases[] = {
+        {"naive:?cdgain=0.5", "naive:?cdgain=3", 3, -3, 3.0, -3.0, 3, -3},
+        // 2.5 becomes 2, not 2.5: 6, not 7.5.
+        {"naive:?cdgain=0.5", "naive:?cdgain=3", 5, -5, 6.0, -6.0, 6, -6},
+        // The last stage is not rounded.
+        {"naive:?cdgain=3", "naive:?cdgain=0.5", 1, -1, 1.5, -1.5, 1, -1},
+        {"naive:?cdgain=0.4", "naive:?cdgain=10", 2, -2, 0.0, 0.0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " then " + c.second);
+        auto chain = make("composition:");
+        chain->appendFunction(std::string(c.first));
+        chain->appendFunction(std::string(c.second));
+        double x = -1, y = -1;
+        chain->applyd(c.dx, c.dy, &x, &y, TimeStamp::undef);
+        EXPECT_DOUBLE_EQ(x, c.x);
+        EXPECT_DOUBLE_EQ(y, c.y);
+        int px = -1, py = -1;
+        chain->applyi(c.dx, c.dy, &px, &py, TimeStamp::undef);
+        EXPECT_EQ(px, c.px);
+        EXPECT_EQ(py, c.py);
+    }
+}
+
+// Stage outputs that no int can hold become the nearest int, NaN becomes 0.
+TEST_F(CompositionTest, OutOfRangeStageOutputsSaturate) {
+    struct Case {
+        const char* first;
+        const char* secondInput;
+    };
+    const Case cases[] = {
+        {"naive:?cdgain=inf", "   2147483647 -2147483648\n"},
+        {"naive:?cdgain=1e10", "   2147483647 -2147483648\n"},
+        {"naive:?cdgain=nan", "   0 0\n"},
+        {"naive:?cdgain=1000", "   1000 -1000\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first);
+        auto chain = make("composition:?debugLevel=1");
+        chain->appendFunction(std::string(c.first));
+        chain->appendFunction(std::string("naive:?cdgain=1"));
+        double x, y;
+        testing::internal::CaptureStderr();
+        chain->applyd(1, -1, &x, &y, TimeStamp::undef);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(std::string("Composition: naive:?cdgain=1\n") + c.secondInput),
+                  std::string::npos)
+            << err;
+    }
+}
+
+TEST_F(CompositionTest, EmptyChainIsTheIdentity) {
+    auto chain = make("composition:");
+    EXPECT_EQ(chain->size(), 0u);
+    int px = 0, py = 0;
+    chain->applyi(3, -7, &px, &py, TimeStamp::undef);
+    EXPECT_EQ(px, 3);
+    EXPECT_EQ(py, -7);
+    double x = 0, y = 0;
+    chain->applyd(-4, 9, &x, &y, TimeStamp::undef);
+    EXPECT_EQ(x, -4.0);
+    EXPECT_EQ(y, 9.0);
+    EXPECT_EQ(chain->getURI(true).asString(), "composition:");
+}
+
+TEST_F(CompositionTest, PrependAndAppendInAllForms) {
+    auto chain = make("composition:");
+    chain->appendFunction(std::string("naive:?cdgain=3"));
+    URI sigmoid("sigmoid:");
+    chain->appendFunction(sigmoid);
+    URI uri("naive:");
+    chain->appendFunction(new NaiveConstantFunction(uri, &mouse, &display));
+    chain->prependFunction(std::string("constant:"));
+    URI naive("naive:?cdgain=0.5");
+    chain->prependFunction(naive);
+    chain->prependFunction(TransferFunction::create("sigmoid:", &mouse, &display));
+    chain->appendFunction(static_cast<TransferFunction*>(nullptr));
+    chain->prependFunction(static_cast<TransferFunction*>(nullptr));
+    EXPECT_EQ(chain->size(), 6u);
+    EXPECT_EQ(chain->getURI(false).asString(), "composition:/sigmoid/naive/constant/naive/sigmoid/naive");
+    EXPECT_EQ(chain->getURI(true), chain->getURI(false));
+
+    // Order of application: 0.5 first, then 3 (3 first would give 4.5).
+    auto pair = make("composition:");
+    pair->appendFunction(std::string("naive:?cdgain=3"));
+    pair->prependFunction(std::string("naive:?cdgain=0.5"));
+    double x, y;
+    pair->applyd(3, -3, &x, &y, TimeStamp::undef);
+    EXPECT_DOUBLE_EQ(x, 3.0);
+    EXPECT_DOUBLE_EQ(y, -3.0);
+}
+
+TEST_F(CompositionTest, FactoryErrorsLeaveTheChainUnchanged) {
+    auto chain = make("composition:");
+    chain->appendFunction(std::string("naive:?cdgain=3"));
+    URI bad("Constant:");
+    EXPECT_THROW(chain->appendFunction(bad), std::runtime_error);
+    EXPECT_THROW(chain->prependFunction(std::string("bogus:")), std::runtime_error);
+    EXPECT_THROW(chain->appendFunction(std::string("")), std::runtime_error);
+    EXPECT_EQ(chain->size(), 1u);
+    EXPECT_EQ(chain->getURI().asString(), "composition:/naive");
+}
+
+TEST_F(CompositionTest, ClearStateReachesEveryFunction) {
+    for (bool clear : {false, true}) {
+        SCOPED_TRACE(clear ? "cleared" : "not cleared");
+        auto chain = make("composition:");
+        chain->appendFunction(std::string("naive:?cdgain=1"));
+        chain->appendFunction(std::string("constant:?cdgain=1"));  // 0.24 per count
+        int px = -1, py = -1;
+        for (int i = 0; i < 4; ++i) chain->applyi(1, 0, &px, &py, TimeStamp::undef);
+        EXPECT_EQ(px, 0);  // remainder 0.96
+        if (clear) chain->clearState();
+        chain->applyi(1, 0, &px, &py, TimeStamp::undef);
+        EXPECT_EQ(px, clear ? 0 : 1);
+    }
+}
+
+TEST_F(CompositionTest, TimeStampReachesTheFunctions) {
+    // A sub-pixel stage depends on the time between events.
+    auto chain = make("composition:");
+    chain->appendFunction(std::string(
+        "subpixel:?cardinality=1000&widgetSize=200&transFunc=constant%3A%3Fcdgain%3D4"));
+    const TimeStamp::nanotime start = 1500000000000000000LL;
+    double x, y;
+    chain->applyd(1, 0, &x, &y, start);
+    EXPECT_NEAR(x, 0.2, 1e-6);
+    chain->applyd(1, 0, &x, &y, start + 8 * TimeStamp::one_millisecond);
+    EXPECT_NEAR(x, 0.9295708, 1e-6);
+}
+
+TEST_F(CompositionTest, Diagnostics) {
+    testing::internal::CaptureStderr();
+    auto fromFile = make("composition:" + fixture("chain_two.txt") + "?debugLevel=1");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Composition::Composition: creating constant:?cdgain=2\n"
+              "Composition::Composition: creating naive:?cdgain=0.5\n");
+
+    auto one = make("composition:?debugLevel=1");
+    one->appendFunction(std::string("naive:?cdgain=0.5"));
+    int px, py;
+    testing::internal::CaptureStderr();
+    one->applyi(3, -3, &px, &py, TimeStamp::undef);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Composition: naive:?cdgain=0.5\n   3 -3\n   1 -1\n\n");
+
+    one->appendFunction(std::string("naive:?cdgain=3"));
+    double x, y;
+    testing::internal::CaptureStderr();
+    one->applyd(3, -3, &x, &y, TimeStamp::undef);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Composition: naive:?cdgain=0.5\n   3 -3\n   1.5 -1.5\n"
+              "Composition: naive:?cdgain=3\n   1 -1\n   3 -3\n\n");
+
+    auto silent = make("composition:");
+    silent->appendFunction(std::string("naive:?cdgain=0.5"));
+    testing::internal::CaptureStderr();
+    silent->applyd(3, -3, &x, &y, TimeStamp::undef);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+}  // namespace
+}  // namespace travik

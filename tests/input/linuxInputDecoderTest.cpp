@@ -1,0 +1,220 @@
+// The decoders of the Linux readers (evdev records, PS/2 packets) and the
+// rate given by a USB endpoint's polling interval: pure functions of bytes and
+// attributes, tested without any device.
+
+#include <gtest/gtest.h>
+#include <linux/input.h>
+
+#include <cstring>
+#include <initializer_list>
+#include <vector>
+
+#include "travik/input/linuxEvdevDecoderPrivate.h"
+#include "travik/input/linuxPS2DecoderPrivate.h"
+#include "travik/input/linuxUdevPrivate.h"
+
+namespace travik {
+
+// Found by argument-dependent lookup, so beside the type.
+bool operator==(const linuxMotionFrame& a, const linuxMotionFrame& b) {
+    return a.dx == b.dx && a.dy == b.dy && a.buttons == b.buttons;
+}
+
+std::ostream& operator<<(std::ostream& out, const linuxMotionFrame& frame) {
+    return out << "{" << frame.dx << ", " << frame.dy << ", " << frame.buttons << "}";
+}
+
+namespace {
+
+struct Event {
+    unsigned short type;
+    unsigned short code;
+    int value;
+};
+
+std::vector<unsigned char> bytesOf(std::initializer_list<Event> events) {
+    std::vector<unsigned char> bytes;
+    for (const Event& event : events) {
+        input_event record;
+        std::memset(&record, 0, sizeof(record));
+        record.time.tv_sec = 12345;  // never used by the decoder
+        record.type = event.type;
+        record.code = event.code;
+        record.value = event.value;
+        const unsigned char* begin = reinterpret_cast<const unsigned char*>(&record);
+        bytes.insert(bytes.end(), begin, begin + sizeof(record));
+    }
+    return bytes;
+}
+
+const Event kSyn{EV_SYN, SYN_REPORT, 0};
+const Event kDropped{EV_SYN, SYN_DROPPED, 0};
+
+Event relX(int value) { return Event{EV_REL, REL_X, value}; }
+Event relY(int value) { return Event{EV_REL, REL_Y, value}; }
+Event key(unsigned short code, int value) { return Event{EV_KEY, code, value}; }
+
+// A device's answer to EVIOCGKEY in these tests.
+struct KeyAnswer {
+    bool succeeds;
+    int buttons;
+    int calls = 0;
+};
+
+bool answer(void* context, int* buttons) {
+    KeyAnswer* keys = static_cast<KeyAnswer*>(context);
+    ++keys->calls;
+    if (keys->succeeds) *buttons = keys->buttons;
+    return keys->succeeds;
+}
+
+struct EvdevCase {
+    const char* what;
+    std::vector<unsigned char> bytes;
+    std::vector<linuxMotionFrame> frames;
+};
+
+TEST(linuxEvdevDecoderTest, OneFramePerSynReport) {
+    const std::vector<EvdevCase> cases = {
+        {"a later event of an axis replaces the earlier one", bytesOf({relX(3), relX(5), kSyn}),
+         {{5, 0, 0}}},
+        {"two frames of one read stay two frames",
+         bytesOf({relX(3), relY(-2), kSyn, relX(1), kSyn}), {{3, -2, 0}, {1, 0, 0}}},
+        {"a press alone is a frame without motion", bytesOf({key(BTN_LEFT, 1), kSyn}),
+         {{0, 0, 1}}},
+        {"the button state lasts until the release",
+         bytesOf({key(BTN_RIGHT, 1), kSyn, relX(2), kSyn, key(BTN_RIGHT, 0), kSyn}),
+         {{0, 0, 2}, {2, 0, 2}, {0, 0, 0}}},
+        {"middle, and autorepeat keeps a button held",
+         bytesOf({key(BTN_MIDDLE, 1), key(BTN_MIDDLE, 2), kSyn}), {{0, 0, 4}}},
+        {"other codes and types are ignored",
+         bytesOf({Event{EV_REL, REL_WHEEL, 1}, key(KEY_A, 1), Event{EV_MSC, MSC_SCAN, 9}, kSyn}),
+         {{0, 0, 0}}},
+        {"a lone synchronisation is a frame", bytesOf({kSyn}), {{0, 0, 0}}},
+        {"events without a synchronisation wait for it", bytesOf({relX(7)}), {}},
+        {"motion after SYN_DROPPED up to the next SYN_REPORT is discarded",
+         bytesOf({relX(1), kDropped, relX(50), relY(50), kSyn, relX(2), kSyn}), {{2, 0, 0}}},
+    };
+    for (const EvdevCase& c : cases) {
+        linuxEvdevDecoder decoder;
+        std::vector<linuxMotionFrame> frames;
+        decoder.decode(c.bytes.data(), c.bytes.size(), frames, nullptr, nullptr);
+        EXPECT_EQ(frames, c.frames) << c.what;
+    }
+}
+
+TEST(linuxEvdevDecoderTest, EventsSplitAcrossReadsAreCompletedNotGuessed) {
+    const std::vector<unsigned char> bytes =
+        bytesOf({relX(3), relY(4), kSyn, key(BTN_LEFT, 1), relX(-6), kSyn});
+    const std::vector<linuxMotionFrame> expected = {{3, 4, 0}, {-6, 0, 1}};
+    // Every cut, including inside an event and after a partial event's first
+    // byte, gives the same frames as the whole.
+    for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
+        linuxEvdevDecoder decoder;
+        std::vector<linuxMotionFrame> frames;
+        decoder.decode(bytes.data(), cut, frames, nullptr, nullptr);
+        decoder.decode(bytes.data() + cut, bytes.size() - cut, frames, nullptr, nullptr);
+        EXPECT_EQ(frames, expected) << "cut at byte " << cut;
+    }
+    // One byte per read.
+    linuxEvdevDecoder decoder;
+    std::vector<linuxMotionFrame> frames;
+    for (unsigned char byte : bytes) decoder.decode(&byte, 1, frames, nullptr, nullptr);
+    EXPECT_EQ(frames, expected);
+}
+
+struct DroppedCase {
+    const char* what;
+    KeyAnswer device;
+    std::vector<unsigned char> span;  // from SYN_DROPPED to the SYN_REPORT that ends it
+    int buttonsAfter;
+};
+
+TEST(linuxEvdevDecoderTest, SynDroppedReadsTheButtonsBack) {
+    const std::vector<DroppedCase> cases = {
+        {"the answer releases a button whose release was lost", {true, 0},
+         bytesOf({kDropped, relX(9), kSyn}), 0},
+        {"the answer wins over the span's key events", {true, 1},
+         bytesOf({kDropped, key(BTN_LEFT, 0), kSyn}), 1},
+        {"without an answer the span's release counts", {false, 0},
+         bytesOf({kDropped, key(BTN_LEFT, 0), relX(9), kSyn}), 0},
+        {"without an answer and without key events the state stays", {false, 0},
+         bytesOf({kDropped, relX(9), kSyn}), 1},
+        {"a second SYN_DROPPED inside the span keeps discarding", {false, 0},
+         bytesOf({kDropped, key(BTN_RIGHT, 1), kDropped, kSyn}), 3},
+    };
+    for (DroppedCase c : cases) {
+        linuxEvdevDecoder decoder;
+        std::vector<linuxMotionFrame> frames;
+        const std::vector<unsigned char> pressed = bytesOf({key(BTN_LEFT, 1), kSyn});
+        decoder.decode(pressed.data(), pressed.size(), frames, answer, &c.device);
+        decoder.decode(c.span.data(), c.span.size(), frames, answer, &c.device);
+        const std::vector<unsigned char> after = bytesOf({relX(2), kSyn});
+        decoder.decode(after.data(), after.size(), frames, answer, &c.device);
+        const std::vector<linuxMotionFrame> expected = {{0, 0, 1}, {2, 0, c.buttonsAfter}};
+        EXPECT_EQ(frames, expected) << c.what;
+        EXPECT_EQ(c.device.calls, 1) << c.what << ": one query per span";
+    }
+}
+
+TEST(linuxPS2DecoderTest, OneFramePerPacketWithDyGrowingDownwards) {
+    struct Case {
+        const char* what;
+        std::vector<unsigned char> bytes;
+        std::vector<linuxMotionFrame> frames;
+    };
+    const std::vector<Case> cases = {
+        {"upward motion in the packet is negative dy", {0x08, 5, 3}, {{5, -3, 0}}},
+        {"signed 8-bit counts", {0x08 | 0x10 | 0x20, 0xfb, 0xfe}, {{-5, 2, 0}}},
+        {"buttons are the low three bits", {0x08 | 0x07, 0, 0}, {{0, 0, 7}}},
+        {"the extremes", {0x08, 0x80, 0x80, 0x08, 0x7f, 0x7f}, {{-128, 128, 0}, {127, -127, 0}}},
+        {"eight packets of one read are eight frames",
+         {9, 1, 0, 9, 1, 0, 9, 1, 0, 9, 1, 0, 9, 1, 0, 9, 1, 0, 9, 1, 0, 9, 1, 0},
+         std::vector<linuxMotionFrame>(8, linuxMotionFrame{1, 0, 1})},
+        {"a trailing partial packet waits", {0x08, 1, 1, 0x09}, {{1, -1, 0}}},
+    };
+    for (const Case& c : cases) {
+        linuxPS2Decoder decoder;
+        std::vector<linuxMotionFrame> frames;
+        decoder.decode(c.bytes.data(), c.bytes.size(), frames);
+        EXPECT_EQ(frames, c.frames) << c.what;
+    }
+}
+
+TEST(linuxPS2DecoderTest, PacketsSplitAcrossReadsAreCompleted) {
+    const std::vector<unsigned char> bytes = {0x09, 4, 0xff, 0x0a, 0xfc, 2, 0x08, 0, 0};
+    const std::vector<linuxMotionFrame> expected = {{4, 1, 1}, {-4, -2, 2}, {0, 0, 0}};
+    for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
+        for (std::size_t second = cut; second <= bytes.size(); ++second) {
+            linuxPS2Decoder decoder;
+            std::vector<linuxMotionFrame> frames;
+            decoder.decode(bytes.data(), cut, frames);
+            decoder.decode(bytes.data() + cut, second - cut, frames);
+            decoder.decode(bytes.data() + second, bytes.size() - second, frames);
+            EXPECT_EQ(frames, expected) << "cuts at " << cut << " and " << second;
+        }
+    }
+}
+
+TEST(linuxEndpointFrequencyTest, IntervalsCountFramesOrMicroFramesBySpeed) {
+    struct Case {
+        unsigned bInterval;
+        double speedMbps;
+        double hz;
+    };
+    const Case cases[] = {
+        {0x0a, 12, 100},   // full speed: milliseconds
+        {8, 12, 125},      {1, 12, 1000}, {10, 1.5, 100},  // low speed likewise
+        {0x0a, 0, 100},    // speed unknown: milliseconds
+        {1, 480, 8000},    // high speed: 2^(b-1) micro-frames of 125 us
+        {4, 480, 1000},    {8, 480, 62.5}, {1, 5000, 8000},  // and faster buses
+        {0, 12, -1},       {0, 480, -1},   // no interval, no rate
+    };
+    for (const Case& c : cases) {
+        EXPECT_DOUBLE_EQ(endpointFrequencyHz(c.bInterval, c.speedMbps), c.hz)
+            << "bInterval " << c.bInterval << " at " << c.speedMbps << " Mbit/s";
+    }
+}
+
+}  // namespace
+}  // namespace travik

@@ -1,0 +1,164 @@
+// Test support for the Linux input tests: the emulated machine (one umockdev
+// testbed per process, loaded with the device fixtures of
+// tests/fixtures/devices), a writer for the emulated nodes, and thread-safe
+// recorders for zevozozu callbacks and device listeners with waits on them.
+//
+// The device manager is a process-wide singleton that the library never
+// destroys, so every test leaves the machine as it found it: LinuxInputTest
+// unplugs what a test plugged and waits until the manager has seen it go.
+// Plugging a fixture the first time loads it into the testbed (which reports
+// its arrival); later plugs and every unplug are "add" and "remove" uevents,
+// since umockdev cannot remove a device and add one of the same node again.
+//
+// Tests run under umockdev-wrapper (the ctest launcher of these executables).
+
+#ifndef TRAVIK_TESTS_INPUT_LINUXTESTBED_H
+#define TRAVIK_TESTS_INPUT_LINUXTESTBED_H
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "travik/foundation/TimeStamp.h"
+#include "travik/input/ZevozozuDeviceDescriptor.h"
+
+typedef struct _UMockdevTestbed UMockdevTestbed;
+
+namespace travik {
+namespace test {
+
+// Every wait of these tests: long enough for a loaded machine, and only
+// reached when something is broken.
+constexpr std::chrono::milliseconds kPatience{10000};
+
+// Polls predicate every millisecond until it holds or patience runs out;
+// returns its last value.
+bool waitUntil(const std::function<bool()>& predicate,
+               std::chrono::milliseconds patience = kPatience);
+
+// One evdev event (the time fields are left 0: the reader does not use them).
+struct Event {
+    std::uint16_t type;
+    std::uint16_t code;
+    std::int32_t value;
+};
+// The bytes of struct input_event records for the events.
+std::vector<unsigned char> evdevBytes(std::initializer_list<Event> events);
+
+class Testbed {
+public:
+    // The process's testbed, created by the first call (which must come
+    // before the device manager starts).
+    static Testbed& get();
+
+    // Attaches the devices of tests/fixtures/devices/<fixture>.umockdev.
+    void plug(const std::string& fixture);
+    // Detaches them again ("remove" uevents, children first).
+    void unplug(const std::string& fixture);
+    // Loads the fixture without reporting anything to a running manager
+    // beyond what the testbed itself reports (for start-up tests).
+    void load(const std::string& fixture);
+    // Sends one uevent for every device of a loaded fixture, in file order.
+    void announce(const std::string& fixture, const char* action);
+    // The fixtures currently plugged.
+    std::set<std::string> pluggedFixtures() const { return plugged; }
+
+    // Writes bytes into an emulated node (e.g. "/dev/input/event5") as its
+    // hardware would: the manager's reader of the node reads them.
+    void write(const std::string& node, const std::vector<unsigned char>& bytes);
+    // The name of the terminal behind an emulated node ("/dev/pts/N").
+    std::string terminalOf(const std::string& node);
+
+private:
+    Testbed();
+    struct Fixture {
+        std::vector<std::string> syspaths;  // in file order
+    };
+    const Fixture& fixture(const std::string& name);
+
+    UMockdevTestbed* testbed;
+    std::map<std::string, Fixture> loaded;
+    std::set<std::string> plugged;
+};
+
+// The URI texts the manager lists now.
+std::vector<std::string> attachedURIs();
+// Waits until the manager lists (present true) or no longer lists uriText.
+bool waitForAttached(const std::string& uriText, bool present = true);
+
+// Zevozozu callback reports, in arrival order.
+struct Report {
+    TimeStamp::nanotime timestamp;
+    int dx;
+    int dy;
+    int buttons;
+    std::thread::id thread;
+};
+class ReportLog {
+public:
+    // A ZevozozuCallback; context is the ReportLog.
+    static void callback(void* context, TimeStamp::nanotime timestamp, int dx, int dy, int buttons);
+    std::vector<Report> reports() const;
+    // Waits until at least count reports arrived.
+    bool waitForCount(std::size_t count) const;
+
+    // Runs inside the callback, after the report is recorded (optional).
+    std::function<void(const Report&)> onReport;
+
+private:
+    mutable std::mutex mutex;
+    mutable std::condition_variable arrived;
+    std::vector<Report> log;
+};
+
+// Listener notices, in arrival order.
+struct Notice {
+    std::string uri;
+    std::string product;
+    bool wasAdded;
+};
+class NoticeLog {
+public:
+    // A DeviceUpdateCallback; context is the NoticeLog.
+    static void callback(void* context, const ZevozozuDeviceDescriptor& descriptor, bool wasAdded);
+    std::vector<Notice> notices() const;
+    // Waits until a notice (uri, wasAdded) arrived.
+    bool waitFor(const std::string& uri, bool wasAdded) const;
+    // The number of notices (uri, wasAdded).
+    std::size_t count(const std::string& uri, bool wasAdded) const;
+
+    // Runs inside the listener, after the notice is recorded (optional).
+    std::function<void(const Notice&)> onNotice;
+
+private:
+    mutable std::mutex mutex;
+    mutable std::condition_variable arrived;
+    std::vector<Notice> log;
+};
+
+// The fixture of every test that plugs devices: the testbed exists before the
+// test starts, and everything plugged is unplugged (and seen to go) after it.
+class LinuxInputTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Plugs the fixture and waits until the manager lists uriText.
+    void plugAndWait(const std::string& fixture, const std::string& uriText);
+    void unplugAndWait(const std::string& fixture, const std::string& uriText);
+    Testbed& testbed() { return Testbed::get(); }
+};
+
+}  // namespace test
+}  // namespace travik
+
+#endif

@@ -1,0 +1,315 @@
+#include "travik/functions/PredictableAcceleration.h"
+
+#include <atomic>
+#include <climits>
+#include <cmath>
+#include <math.h>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+#include "travik/functions/AccelerationProfiles.h"
+
+namespace travik {
+
+namespace {
+
+const int kDefaultTrackerCount = 16;
+
+// Direction masks of small motions are cached for |dx|, |dy| <= kCacheReach,
+// so the common case of a mouse report needs no atan2f. 0 marks an entry not
+// yet computed (no mask is 0). Relaxed atomics: every writer stores the same
+// value, so only the absence of a data race matters, not the order.
+const int kCacheReach = 5;
+const int kCacheSide = 2 * kCacheReach + 1;
+std::atomic<int> directionCache[kCacheSide * kCacheSide];
+
+// a + b clamped to the int range: a tracker fed absurd counts saturates
+// instead of overflowing.
+int saturatingAdd(int a, int b) {
+    const int64_t sum = static_cast<int64_t>(a) + b;
+    if (sum > INT_MAX) return INT_MAX;
+    if (sum < INT_MIN) return INT_MIN;
+    return static_cast<int>(sum);
+}
+
+// later - earlier on a 32-bit millisecond clock that wraps: the true small
+// difference even across the wrap, and never an overflow.
+int wrappingDifference(int later, int earlier) {
+    const uint32_t difference = static_cast<uint32_t>(later) - static_cast<uint32_t>(earlier);
+    return static_cast<int>(difference);  // modulo 2^32 (two's complement)
+}
+
+// dx^2 + dy^2 without overflow; equal to the int sum wherever that fits.
+float squaredLength(int dx, int dy) {
+    const uint64_t x = static_cast<uint64_t>(dx < 0 ? -static_cast<int64_t>(dx) : dx);
+    const uint64_t y = static_cast<uint64_t>(dy < 0 ? -static_cast<int64_t>(dy) : dy);
+    return static_cast<float>(x * x + y * y);
+}
+
+}  // namespace
+
+void InitVelocityData(_DeviceVelocityRec* velocity) {
+    *velocity = _DeviceVelocityRec{};
+    velocity->velocityScaling = 10.0f;
+    velocity->constantAcceleration = 1.0f;
+    velocity->minimumAcceleration = 1.0f;
+    velocity->resetTime = 300;
+    velocity->softening = 1;
+    velocity->maxRelativeDifference = 0.2f;
+    velocity->maxDifference = 1.0f;
+    velocity->initialRange = 2;
+    velocity->averaging = true;
+    SetAccelerationProfile(velocity, 0);
+    InitTrackers(velocity, kDefaultTrackerCount);
+}
+
+void InitTrackers(_DeviceVelocityRec* velocity, int count) {
+    if (count <= 0) return;
+    TrackerRec* trackers = new (std::nothrow) TrackerRec[count]();
+    if (!trackers) return;
+    delete[] velocity->trackers;
+    velocity->trackers = trackers;
+    velocity->trackerCount = count;
+}
+
+void FreeVelocityData(_DeviceVelocityRec* velocity) {
+    delete[] velocity->trackers;
+    velocity->trackers = nullptr;
+    SetAccelerationProfile(velocity, -100);
+}
+
+bool SetAccelerationProfile(_DeviceVelocityRec* velocity, int profileNumber) {
+    AccelerationProfileFunction profile;
+    switch (profileNumber) {
+    case -1: profile = NoProfile; break;
+    case 0: profile = ClassicProfile; break;
+    case 1:
+        if (!velocity->deviceSpecificProfile) return false;
+        profile = velocity->deviceSpecificProfile;
+        break;
+    case 2: profile = PolynomialAccelerationProfile; break;
+    case 3: profile = SmoothLinearProfile; break;
+    case 4: profile = SimpleSmoothProfile; break;
+    case 5: profile = PowerProfile; break;
+    case 6: profile = LinearProfile; break;
+    case 7: profile = SmoothLimitedProfile; break;
+    case -100: profile = nullptr; break;
+    default: return false;
+    }
+    std::free(velocity->profileData);
+    velocity->profileData = nullptr;
+    velocity->profile = profile;
+    velocity->profileNumber = profileNumber;
+    return true;
+}
+
+void SetDeviceSpecificAccelerationProfile(_DeviceVelocityRec* velocity,
+                                          AccelerationProfileFunction profile) {
+    if (velocity) velocity->deviceSpecificProfile = profile;
+}
+
+_DeviceVelocityRec* GetDevicePredictableAccelData(_DeviceIntRec* device) {
+    if (device && device->acceleration &&
+        device->acceleration->schemeRoutine == acceleratePointerPredictable)
+        return static_cast<_DeviceVelocityRec*>(device->acceleration->schemeData);
+    return nullptr;
+}
+
+bool InitializePredictableAccelerationProperties(_DeviceIntRec* device) {
+    return GetDevicePredictableAccelData(device) != nullptr;
+}
+
+bool DeletePredictableAccelerationProperties(_DeviceIntRec*) {
+    return true;
+}
+
+void AccelerationDefaultCleanup(_DeviceIntRec* device) {
+    AccelerationSchemeRec* scheme = device->acceleration;
+    if (scheme && scheme->schemeRoutine == acceleratePointerPredictable && scheme->schemeData) {
+        scheme->schemeRoutine = nullptr;
+        _DeviceVelocityRec* velocity = static_cast<_DeviceVelocityRec*>(scheme->schemeData);
+        FreeVelocityData(velocity);
+        delete velocity;
+        scheme->schemeData = nullptr;
+        DeletePredictableAccelerationProperties(device);
+    }
+}
+
+int GetDirection(int dx, int dy) {
+    if (dx < -kCacheReach || dx > kCacheReach || dy < -kCacheReach || dy > kCacheReach)
+        return DoGetDirection(dx, dy);
+    std::atomic<int>& entry = directionCache[(dx + kCacheReach) * kCacheSide + (dy + kCacheReach)];
+    int direction = entry.load(std::memory_order_relaxed);
+    if (direction == 0) {
+        direction = DoGetDirection(dx, dy);
+        entry.store(direction, std::memory_order_relaxed);
+    }
+    return direction;
+}
+
+int DoGetDirection(int dx, int dy) {
+    // The lower bound of dy is missing on purpose: (0, -5) is a small motion.
+    if (dx >= -1 && dx <= 1 && dy <= 1) {
+        if (dx > 0 && dy > 0) return 0x1c;
+        if (dx > 0 && dy < 0) return 0x07;
+        if (dx < 0 && dy < 0) return 0xc1;
+        if (dx < 0 && dy > 0) return 0x70;
+        if (dx == 1) return 0x0e;
+        if (dx == -1) return 0xe0;
+        if (dy == 1) return 0x38;
+        if (dy == 0) return 0xff;
+        return 0x83;
+    }
+    // The angle in eighths of a turn, shifted by 10 eighths so that it is
+    // positive: 10 is +x, 11 is +x+y (y grows downward), 12 is +y.
+    const float angle = atan2f(static_cast<float>(dy), static_cast<float>(dx));
+    const float r = static_cast<float>((angle + 7.853981633974483) / 0.7853981633974483);
+    // Within a tenth of an eighth of a principal direction both indices agree.
+    const int i1 = static_cast<int>(r + 0.1) % 8;
+    const int i2 = static_cast<int>(r + 0.9) % 8;
+    if (i1 < 0 || i1 > 7 || i2 < 0) return 0xff;
+    return (1 << i1) | (1 << i2);
+}
+
+bool ProcessVelocityData2D(_DeviceVelocityRec* velocity, int dx, int dy, int ms) {
+    velocity->lastVelocity = velocity->velocity;
+
+    const int count = velocity->trackerCount;
+    TrackerRec* trackers = velocity->trackers;
+    if (count <= 0 || !trackers) {  // a record whose trackers could not be allocated
+        velocity->velocity = 0;
+        return true;
+    }
+    for (int n = 0; n < count; ++n) {
+        trackers[n].dx = saturatingAdd(trackers[n].dx, dx);
+        trackers[n].dy = saturatingAdd(trackers[n].dy, dy);
+    }
+    velocity->currentTracker = (velocity->currentTracker + 1) % count;
+    TrackerRec& newest = trackers[velocity->currentTracker];
+    newest.dx = 0;
+    newest.dy = 0;
+    newest.time = ms;
+    newest.direction = GetDirection(dx, dy);
+
+    const float factor = velocity->velocityScaling * velocity->constantAcceleration;
+    if (count <= 1) {
+        velocity->velocity = 0;
+        return true;
+    }
+
+    float result = 0;
+    float initial = 0;
+    int mask = 0xff;
+    for (int offset = 1; offset < count; ++offset) {
+        const TrackerRec& tracker = trackers[(count + velocity->currentTracker - offset) % count];
+        const int age = wrappingDifference(ms, tracker.time);
+        if (age >= velocity->resetTime || age < 0) break;
+        mask &= tracker.direction;
+        if (mask == 0) break;  // the motion no longer keeps one direction
+        const float v =
+            age == 0 ? 0.0f
+                     : std::sqrt(squaredLength(tracker.dx, tracker.dy)) / age * factor;
+        if (v == 0) continue;
+        if (initial == 0 || offset <= velocity->initialRange) {
+            result = initial = v;
+        } else {
+            const float difference = std::fabs(initial - v);
+            if (difference > velocity->maxDifference &&
+                difference / (v + initial) >= velocity->maxRelativeDifference)
+                break;
+            result = v;
+        }
+    }
+    velocity->velocity = result;
+    return result == 0;
+}
+
+float BasicComputeAcceleration(_DeviceIntRec* device, _DeviceVelocityRec* velocity, float v,
+                               float threshold, float acceleration) {
+    const float factor =
+        velocity->profile ? velocity->profile(device, velocity, v, threshold, acceleration)
+                          : 1.0f;
+    return velocity->minimumAcceleration > factor ? velocity->minimumAcceleration : factor;
+}
+
+void acceleratePointerPredictable(_DeviceIntRec* device, int first, int count, int* values,
+                                  int ms) {
+    _DeviceVelocityRec* velocity =
+        device && device->acceleration
+            ? static_cast<_DeviceVelocityRec*>(device->acceleration->schemeData)
+            : nullptr;
+    if (count == 0 || !values || !velocity) return;
+    if (velocity->profileNumber == -1 && velocity->constantAcceleration == 1.0f) return;
+
+    if (first > 1) {  // neither x nor y among the values
+        velocity->lastDx = 0;
+        velocity->lastDy = 0;
+        return;
+    }
+    int dx = 0;
+    int dy = 0;
+    const bool hasX = first == 0;
+    if (hasX) dx = values[0];
+    const bool hasY = count >= 2 - first;
+    if (hasY) dy = values[1 - first];
+
+    if (dx == 0 && dy == 0) {
+        velocity->lastDx = 0;
+        velocity->lastDy = 0;
+        return;
+    }
+
+    ProcessVelocityData2D(velocity, dx, dy, ms);
+
+    const PointerControlRec* control = device->control;
+    // A den of 0 would make the factor infinite: acceleration stays off, as
+    // for a num of 0.
+    if (control && control->num != 0 && control->den != 0) {
+        const float acceleration = static_cast<float>(control->num) / control->den;
+        const float threshold = static_cast<float>(control->threshold);
+        const float v = velocity->velocity;
+        const float lastV = velocity->lastVelocity;
+        float mult;
+        if (v <= 0) {
+            mult = 1.0f;
+        } else if (velocity->averaging && v != lastV) {
+            // Simpson's rule over the change of velocity since the last event.
+            mult = (BasicComputeAcceleration(device, velocity, v, threshold, acceleration) +
+                    BasicComputeAcceleration(device, velocity, lastV, threshold, acceleration) +
+                    4.0f * BasicComputeAcceleration(device, velocity, (lastV + v) * 0.5f,
+                                                    threshold, acceleration)) /
+                   6.0f;
+        } else {
+            mult = BasicComputeAcceleration(device, velocity, v, threshold, acceleration);
+        }
+
+        if (!(mult == 1.0f && velocity->constantAcceleration == 1.0f)) {
+            float fx = static_cast<float>(dx);
+            float fy = static_cast<float>(dy);
+            if (mult > 1.0f && velocity->softening) {
+                // Half a count less while the motion speeds up, half more
+                // while it slows down: rounds the start and end of a stroke.
+                if (dx < -1 || dx > 1) {
+                    if (dx > velocity->lastDx) fx = dx - 0.5f;
+                    else if (dx < velocity->lastDx) fx = dx + 0.5f;
+                }
+                if (dy < -1 || dy > 1) {
+                    if (dy > velocity->lastDy) fy = dy - 0.5f;
+                    else if (dy < velocity->lastDy) fy = dy + 0.5f;
+                }
+            }
+            const float scale = velocity->constantAcceleration;
+            if (hasX && dx != 0)
+                values[0] = roundWithRemainder(fx * scale * mult + device->xRemainder,
+                                               &device->xRemainder);
+            if (hasY && dy != 0)
+                values[1 - first] = roundWithRemainder(fy * scale * mult + device->yRemainder,
+                                                       &device->yRemainder);
+        }
+    }
+    velocity->lastDx = dx;
+    velocity->lastDy = dy;
+}
+
+}  // namespace travik

@@ -1,0 +1,140 @@
+#include "travik/functions/XorgFunction.h"
+
+#include <cstdint>
+
+namespace travik {
+
+namespace {
+
+// The server's defaults: acceleration 2/1 above 4 counts.
+const int kDefaultNum = 2;
+const int kDefaultDen = 1;
+const int kDefaultThreshold = 4;
+const int kDefaultScheme = 1;   // predictable
+const int kDefaultProfile = 0;  // classic
+const float kDefaultVelocityScaling = 10.0f;
+const float kDefaultConstantAcceleration = 1.0f;
+const float kDefaultMinimumAcceleration = 1.0f;
+
+struct OpaqueName {
+    const char* name;
+    int scheme;   // -1: leave the scheme as it is
+    int profile;  // meaningful only when scheme is -1
+};
+
+// Scheme names, then the profile names of the predictable scheme.
+const OpaqueName kOpaqueNames[] = {
+    {"noop", 0, 0},
+    {"lightweight", 2, 0},
+    {"none", -1, -1},
+    {"classic", -1, 0},
+    {"devicespecific", -1, 1},
+    {"polynomial", -1, 2},
+    {"smoothlinear", -1, 3},
+    {"simple", -1, 4},
+    {"power", -1, 5},
+    {"linear", -1, 6},
+    {"smoothlimited", -1, 7},
+};
+
+// Milliseconds between origin and t, truncated toward zero, modulo 2^32.
+int millisecondsSince(TimeStamp::nanotime origin, TimeStamp::nanotime t) {
+    // Two's complement arithmetic in unsigned form: no overflow for any pair.
+    const int64_t elapsed =
+        static_cast<int64_t>(static_cast<uint64_t>(t) - static_cast<uint64_t>(origin));
+    const int64_t ms = elapsed / TimeStamp::one_millisecond;
+    return static_cast<int>(static_cast<uint32_t>(static_cast<uint64_t>(ms)));
+}
+
+}  // namespace
+
+XorgFunction::XorgFunction(URI& uri, ZevozozuDevice* input, DisplayDevice* output)
+    : input(input),
+      output(output),
+      timeOrigin(TimeStamp::undef),
+      device(nullptr),
+      num(kDefaultNum),
+      den(kDefaultDen),
+      thr(kDefaultThreshold),
+      scheme(kDefaultScheme),
+      profile(kDefaultProfile),
+      cm(kDefaultVelocityScaling),
+      ca(kDefaultConstantAcceleration),
+      ma(kDefaultMinimumAcceleration),
+      normalize(false),
+      uri(uri) {
+    this->uri.generalize();
+    URI::getQueryArg(uri.query, "num", &num);
+    URI::getQueryArg(uri.query, "den", &den);
+    URI::getQueryArg(uri.query, "thr", &thr);
+    URI::getQueryArg(uri.query, "normalize", &normalize);
+    for (const OpaqueName& entry : kOpaqueNames) {
+        if (uri.opaque == entry.name) {
+            if (entry.scheme >= 0) scheme = entry.scheme;
+            else profile = entry.profile;
+            break;
+        }
+    }
+    URI::getQueryArg(uri.query, "cm", &cm);
+    URI::getQueryArg(uri.query, "ca", &ca);
+    URI::getQueryArg(uri.query, "ma", &ma);
+    device = createDevice(num, den, thr, scheme, profile, cm, ca, ma);
+}
+
+XorgFunction::~XorgFunction() {
+    destroyDevice(device);
+}
+
+void XorgFunction::clearState() {
+    destroyDevice(device);
+    device = createDevice(num, den, thr, scheme, profile, cm, ca, ma);
+}
+
+void XorgFunction::applyi(int dx, int dy, int* dxPixels, int* dyPixels,
+                          TimeStamp::nanotime timestamp) {
+    int values[2] = {dx, dy};
+    if (normalize) normalizeInput(&values[0], &values[1], input);
+
+    const TimeStamp::nanotime t = timestamp == TimeStamp::undef ? TimeStamp::now() : timestamp;
+    int ms = 0;
+    if (timeOrigin == TimeStamp::undef) timeOrigin = t;
+    else ms = millisecondsSince(timeOrigin, t);
+
+    if (device->acceleration && device->acceleration->schemeRoutine)
+        device->acceleration->schemeRoutine(device, 0, 2, values, ms);
+
+    if (normalize) normalizeOutput(&values[0], &values[1], output);
+    *dxPixels = values[0];
+    *dyPixels = values[1];
+}
+
+void XorgFunction::applyd(int dx, int dy, double* dxPixels, double* dyPixels,
+                          TimeStamp::nanotime timestamp) {
+    int x = 0;
+    int y = 0;
+    applyi(dx, dy, &x, &y, timestamp);
+    *dxPixels = x;
+    *dyPixels = y;
+}
+
+URI XorgFunction::getURI(bool expanded) const {
+    URI result = uri;
+    result.query.clear();
+    std::string& query = result.query;
+    if (expanded || num != kDefaultNum) URI::addQueryArg(query, "num", num);
+    if (expanded || den != kDefaultDen) URI::addQueryArg(query, "den", den);
+    if (expanded || thr != kDefaultThreshold) URI::addQueryArg(query, "thr", thr);
+    if (scheme == 1) {
+        if (expanded || cm != kDefaultVelocityScaling)
+            URI::addQueryArg(query, "cm", static_cast<double>(cm));
+        if (expanded || ca != kDefaultConstantAcceleration)
+            URI::addQueryArg(query, "ca", static_cast<double>(ca));
+        if (expanded || ma != kDefaultMinimumAcceleration)
+            URI::addQueryArg(query, "ma", static_cast<double>(ma));
+    }
+    if (expanded) URI::addQueryArg(query, "normalize", normalize ? "1" : "0");
+    else if (normalize) URI::addQueryArg(query, "normalize", "1");
+    return result;
+}
+
+}  // namespace travik

@@ -1,0 +1,17 @@
+// linuxMotionFrame: one decoded report of a Linux input node, as the reader
+// thread hands it to the manager's dispatch. Internal to the library.
+
+#ifndef TRAVIK_INPUT_LINUXMOTIONFRAMEPRIVATE_H
+#define TRAVIK_INPUT_LINUXMOTIONFRAMEPRIVATE_H
+
+namespace travik {
+
+struct linuxMotionFrame {
+    int dx;       // counts, grows to the right
+    int dy;       // counts, grows downwards (the zevozozu callback's convention)
+    int buttons;  // held down: 1 left, 2 right, 4 middle
+};
+
+}  // namespace travik
+
+#endif

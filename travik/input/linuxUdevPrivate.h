@@ -1,0 +1,73 @@
+// udev at the edge: one deleter per udev type with a std::unique_ptr alias for
+// each, and the small lookups the Linux device manager makes on udev devices.
+// Internal to the library (includes libudev.h).
+//
+// libudev objects are not thread-safe: the manager calls these on its event
+// thread only (see linuxZevozozuDeviceManager.h).
+
+#ifndef TRAVIK_INPUT_LINUXUDEVPRIVATE_H
+#define TRAVIK_INPUT_LINUXUDEVPRIVATE_H
+
+#include <libudev.h>
+
+#include <memory>
+#include <string>
+
+#include "travik/foundation/URI.h"
+#include "travik/input/linuxZevozozuDeviceManager.h"
+
+namespace travik {
+
+struct linuxUdevEnumerateDeleter {
+    void operator()(udev_enumerate* enumerate) const { udev_enumerate_unref(enumerate); }
+};
+
+using linuxUdevPtr = std::unique_ptr<udev, linuxUdevDeleter>;
+using linuxUdevMonitorPtr = std::unique_ptr<udev_monitor, linuxUdevMonitorDeleter>;
+using linuxUdevDevicePtr = std::unique_ptr<udev_device, linuxUdevDeviceDeleter>;
+using linuxUdevEnumeratePtr = std::unique_ptr<udev_enumerate, linuxUdevEnumerateDeleter>;
+
+// The device URI: scheme "input", the device node's path as path, every
+// other member empty (input:/dev/input/event5). An empty URI when the device
+// has no node.
+URI uriFromDevice(udev_device* device);
+
+// The event node beside a mouse node: the first device, in udev order, that
+// has the mouse node's parent as an ancestor (the parent included) and whose
+// node path begins with "/dev/input/event". A new reference, or null.
+udev_device* findEvDev(udev* context, udev_device* device);
+
+// Whether the input device above a mouse node reports relative motion only:
+// false when its "capabilities/abs" has a leading hexadecimal number other
+// than 0 (a touchpad), otherwise whether "capabilities/rel" has one. False
+// without a parent.
+bool outputsRelative(udev_device* device);
+
+// The text of a sysfs attribute, or fallback when the device lacks it.
+std::string attributeOr(udev_device* device, const char* name, const char* fallback);
+// A sysfs attribute read as a hexadecimal number (its leading hex digits), or
+// 0 when the device lacks it.
+int hexAttribute(udev_device* device, const char* name);
+
+// The report rate, in hertz, of a USB interrupt endpoint polled every
+// bInterval (the "ep_81/bInterval" attribute) on a device of the given bus
+// speed (the "speed" attribute, megabits per second; 0 when unknown), or -1
+// when bInterval is 0.
+//   Low and full speed (below 480): bInterval counts milliseconds, so the
+//   rate is 1000 / bInterval ("0a" gives 100 Hz).
+//   High speed and faster (480 and more): the period is 2^(bInterval-1)
+//   micro-frames of 125 us, so the rate is 8000 / 2^(bInterval-1)
+//   (1 gives 8000 Hz, 4 gives 1000 Hz).
+double endpointFrequencyHz(unsigned bInterval, double speedMbps);
+
+// The report rate of the USB mouse above an event node, or -1: the
+// endpointFrequencyHz of its "usb_interface" ancestor's "ep_81/bInterval"
+// (hexadecimal) and its "usb_device" ancestor's "speed".
+double detectedFrequencyOf(udev_device* eventDevice);
+
+// The udev value, or "NULL" when there is none (for the diagnostic dump).
+inline const char* orNull(const char* text) { return text ? text : "NULL"; }
+
+}  // namespace travik
+
+#endif

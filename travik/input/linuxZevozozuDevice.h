@@ -1,0 +1,55 @@
+// linuxZevozozuDevice: the Linux system zevozozu device, made by
+// ZevozozuDevice::create for the schemes "any" and "input" (for example
+// any:?vendor=0x1234&seize=1 or input:/dev/input/event5?cpi=800).
+//
+// Besides the settings of SystemZevozozuDevice it reads "seize" (bool: "",
+// "true" or a non-zero number): while set and bound, the device's node is
+// grabbed for exclusive use, so that no other reader (the X server among
+// them) sees its motion. When bound to a USB mouse read through its event
+// node, it reports the rate given by the mouse's endpoint polling interval
+// unless "hz" is set.
+
+#ifndef TRAVIK_INPUT_LINUXZEVOZOZUDEVICE_H
+#define TRAVIK_INPUT_LINUXZEVOZOZUDEVICE_H
+
+#include <atomic>
+
+#include "travik/foundation/URI.h"
+#include "travik/input/SystemZevozozuDevice.h"
+
+namespace travik {
+
+class linuxZevozozuDevice : public SystemZevozozuDevice {
+public:
+    // Reads the settings and joins the manager, which matches at once: when
+    // a fitting device is attached, the object returns active, with that
+    // device's identity, grabbed if "seize" is set. The first system device
+    // of a process starts device discovery (see ZevozozuDeviceManager::get,
+    // whose errors propagate).
+    explicit linuxZevozozuDevice(URI uri);
+
+    // "hz" when above 0; otherwise the detected frequency of the bound USB
+    // mouse when there is one; otherwise as SystemZevozozuDevice.
+    double getUpdateFrequency(double* defaultValue = nullptr) const override;
+    // The SystemZevozozuDevice URI, then "seize" (1 or 0) when expanded or set.
+    URI getURI(bool expanded = false, bool crossplatform = false) const override;
+
+    // Leaves the manager first (releasing the grab when this was the last
+    // seizing device bound to the node); on return the callback runs nowhere.
+    ~linuxZevozozuDevice() override;
+
+protected:
+    // Fixed once constructed.
+    bool seize;
+    // Reports per second given by the bound device's USB endpoint, -1 when
+    // unknown. Written by the manager at each binding (under its stateMutex);
+    // atomic so that getUpdateFrequency needs no lock.
+    std::atomic<double> detectedFrequency;
+
+private:
+    friend class linuxZevozozuDeviceManager;
+};
+
+}  // namespace travik
+
+#endif

@@ -1,0 +1,445 @@
+#include "travik/input/linuxZevozozuDeviceManager.h"
+
+#include <fcntl.h>
+#include <linux/input.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "travik/foundation/TimeStamp.h"
+#include "travik/input/linuxEvdevDecoderPrivate.h"
+#include "travik/input/linuxPS2DecoderPrivate.h"
+#include "travik/input/linuxUdevPrivate.h"
+#include "travik/input/linuxZevozozuDevice.h"
+#include "travik/input/xorgInputDeviceProperties.h"
+
+namespace travik {
+
+// Waits until fd is readable, with cancellation enabled only for the wait
+// (then a cancellation point follows, as a cancel requested meanwhile must
+// act here and not in the decoding or dispatch after it). poll rather than
+// select: a descriptor above FD_SETSIZE would overflow an fd_set.
+bool checkDev(int fd) {
+    pollfd wanted{fd, POLLIN, 0};
+    int previous;
+    pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, &previous);
+    const int ready = poll(&wanted, 1, -1);
+    const int error = errno;
+    pthread_testcancel();
+    pthread_setcancelstate(previous, nullptr);
+    if (ready < 0) {
+        if (error != EINTR) {
+            errno = error;
+            std::perror("linuxZevozozuDevice::eventloop");
+        }
+        return false;
+    }
+    // Errors and hang-ups count as readable: the read tells what happened.
+    return wanted.revents != 0;
+}
+
+namespace {
+
+// One read takes up to this many evdev records (24 bytes each on 64-bit
+// machines) or PS/2 packets (3 bytes): 1536 bytes hold 64 of the first and
+// 512 of the second.
+const std::size_t kReadBytes = 64 * sizeof(input_event);
+
+// Sleeps until the thread is cancelled; for a reader whose device is gone.
+void waitForCancellation() {
+    pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, nullptr);
+    for (;;) poll(nullptr, 0, -1);
+}
+
+void printUdevDevice(udev_device* device) {
+    std::cerr << "\n"
+              << "devpath: " << orNull(udev_device_get_devpath(device)) << "\n"
+              << "  subsystem: " << orNull(udev_device_get_subsystem(device)) << "\n"
+              << "  devtype: " << orNull(udev_device_get_devtype(device)) << "\n"
+              << "  syspath: " << orNull(udev_device_get_syspath(device)) << "\n"
+              << "  sysname: " << orNull(udev_device_get_sysname(device)) << "\n"
+              << "  sysnum: " << orNull(udev_device_get_sysnum(device)) << "\n"
+              << "  devnode: " << orNull(udev_device_get_devnode(device)) << "\n"
+              << "  driver: " << orNull(udev_device_get_driver(device)) << "\n"
+              << std::endl;
+}
+
+}  // namespace
+
+// ---- The record ----
+
+struct linuxZevozozuDeviceManager::linuxZevozozuDeviceData : public ZevozozuDeviceData {
+    explicit linuxZevozozuDeviceData(linuxZevozozuDeviceManager* owner) : manager(owner) {}
+
+    linuxZevozozuDeviceManager* const manager;
+    // The opened node, read-only and non-blocking; -1 once closed. Written
+    // before registration and by the clean-up under stateMutex; read by the
+    // reader thread and, under stateMutex, by grab requests.
+    int fd = -1;
+    // The reader thread; event thread only (and the destructor after it).
+    pthread_t thread{};
+    bool threadStarted = false;
+    // The event node the record reads, while discovery looks at it; the event
+    // thread releases it before registration (udev objects stay on the
+    // event thread). readsEvents keeps the answer.
+    std::unique_ptr<udev_device, linuxUdevDeviceDeleter> evDevice;
+    // Fixed from registration on.
+    bool readsEvents = false;        // evdev records, else PS/2 packets
+    std::string devicePath;          // the node, also the key in devices
+    double detectedFrequency = -1.0;  // reports per second from the USB endpoint
+    // Guarded by stateMutex: bound seizing devices.
+    int seizeCount = 0;
+    // Reader thread only.
+    linuxEvdevDecoder evdev;
+    linuxPS2Decoder ps2;
+    std::vector<linuxMotionFrame> frames;
+    bool gone = false;  // reads failed with ENODEV: the device is unplugged
+};
+
+// ---- Construction and destruction ----
+
+ZevozozuDeviceManager* ZevozozuDeviceManager::createPlatformManager() {
+    return new linuxZevozozuDeviceManager();
+}
+
+linuxZevozozuDeviceManager::linuxZevozozuDeviceManager() {
+    // The X touchpad driver's grab would hide the touchpad from its mouse node.
+    enableSynapticsTouchpad();
+    udevContext.reset(udev_new());
+    if (!udevContext) throw std::runtime_error("linuxZevozozuDeviceManager: udev_new failed");
+    monitor.reset(udev_monitor_new_from_netlink(udevContext.get(), "udev"));
+    if (monitor) {
+        udev_monitor_filter_add_match_subsystem_devtype(monitor.get(), "input", nullptr);
+    } else {
+        // Without netlink the devices present at start-up are still found.
+        std::perror("linuxZevozozuDeviceManager::linuxZevozozuDeviceManager");
+    }
+    const int failed = pthread_create(&eventThread, nullptr, eventloop, this);
+    if (failed) {
+        errno = failed;
+        std::perror("linuxZevozozuDeviceManager::linuxZevozozuDeviceManager");
+        throw std::runtime_error("linuxZevozozuDeviceManager: pthread_create failed");
+    }
+}
+
+linuxZevozozuDeviceManager::~linuxZevozozuDeviceManager() {
+    const int failed = pthread_cancel(eventThread);
+    if (failed) {
+        errno = failed;
+        std::perror("linuxZevozozuDeviceManager::~linuxZevozozuDeviceManager");
+    } else {
+        pthread_join(eventThread, nullptr);
+    }
+    // The event thread is gone: the records can only leave through here now.
+    std::vector<linuxZevozozuDeviceData*> remaining;
+    {
+        std::lock_guard<std::mutex> lock(stateMutex);
+        for (const auto& entry : records()) {
+            remaining.push_back(static_cast<linuxZevozozuDeviceData*>(entry.second));
+        }
+    }
+    for (linuxZevozozuDeviceData* record : remaining) stopReader(record);
+    monitor.reset();
+    udevContext.reset();
+}
+
+// ---- Event thread ----
+
+void* linuxZevozozuDeviceManager::eventloop(void* argument) {
+    auto* self = static_cast<linuxZevozozuDeviceManager*>(argument);
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
+    pthread_setcanceltype(PTHREAD_CANCEL_DEFERRED, nullptr);
+
+    // The monitor receives before the enumeration starts, so that a device
+    // plugged in meanwhile is reported by one or the other (or both: the
+    // second arrival of a registered node is ignored).
+    int monitorFd = -1;
+    if (self->monitor) {
+        if (udev_monitor_enable_receiving(self->monitor.get()) < 0) {
+            std::perror("linuxZevozozuDeviceManager::eventloop");
+        } else {
+            monitorFd = udev_monitor_get_fd(self->monitor.get());
+        }
+    }
+
+    std::vector<std::string> paths;
+    {
+        linuxUdevEnumeratePtr enumerate(udev_enumerate_new(self->udevContext.get()));
+        if (enumerate) {
+            udev_enumerate_add_match_subsystem(enumerate.get(), "input");
+            udev_enumerate_scan_devices(enumerate.get());
+            udev_list_entry* entry;
+            udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(enumerate.get())) {
+                paths.push_back(udev_list_entry_get_name(entry));
+            }
+        }
+    }
+    for (const std::string& path : paths) {
+        linuxUdevDevicePtr device(udev_device_new_from_syspath(self->udevContext.get(), path.c_str()));
+        if (device) self->checkFoundDevice(device.get());
+    }
+
+    if (monitorFd < 0) waitForCancellation();
+    for (;;) {
+        if (checkDev(monitorFd)) self->monitor_readable();
+    }
+    return nullptr;
+}
+
+void linuxZevozozuDeviceManager::monitor_readable() {
+    linuxUdevDevicePtr device(udev_monitor_receive_device(monitor.get()));
+    if (!device) return;
+    const char* action = udev_device_get_action(device.get());
+    if (!action) return;
+    if (std::strcmp(action, "add") == 0) checkFoundDevice(device.get());
+    else if (std::strcmp(action, "remove") == 0) checkLostDevice(device.get());
+}
+
+void linuxZevozozuDeviceManager::checkFoundDevice(udev_device* device) {
+    const char* sysname = udev_device_get_sysname(device);
+    if (!sysname) return;
+    const bool mouseNode = std::strncmp(sysname, "mouse", 5) == 0;
+    if (!mouseNode && std::strcmp(sysname, "mice") != 0) return;
+
+    if (currentDebugLevel() > 1) printUdevDevice(device);
+
+    std::unique_ptr<linuxZevozozuDeviceData> record(new linuxZevozozuDeviceData(this));
+    if (mouseNode) {
+        fillDevInfo(device, record.get());
+    } else {
+        record->uri = uriFromDevice(device);
+        record->vendor = "Virtual";
+        record->product = "Mice";
+    }
+    udev_device* node = record->evDevice ? record->evDevice.get() : device;
+    const char* nodePath = udev_device_get_devnode(node);
+    record->devicePath = nodePath ? nodePath : "";
+    record->readsEvents = record->evDevice != nullptr;
+    if (record->readsEvents) record->detectedFrequency = detectedFrequencyOf(record->evDevice.get());
+    record->evDevice.reset();
+
+    // Reported by both the enumeration and the monitor, or an "add" of a
+    // device that is still attached.
+    if (isRegistered(record->devicePath)) return;
+
+    record->fd = open(record->devicePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (record->fd < 0) {
+        std::cerr << "linuxZevozozuDeviceManager::checkFoundDevice: unable to open "
+                  << record->devicePath << std::endl;
+        return;
+    }
+
+    linuxZevozozuDeviceData* registered = record.release();  // the manager owns it now
+    registerDevice(registered->devicePath, registered);
+    // Only this thread unregisters a record whose reader has not started, so
+    // it is still alive here.
+    const int failed = pthread_create(&registered->thread, nullptr, checkReports, registered);
+    if (failed) {
+        errno = failed;
+        std::perror("linuxZevozozuDeviceManager::checkFoundDevice");
+    } else {
+        registered->threadStarted = true;
+    }
+}
+
+void linuxZevozozuDeviceManager::fillDevInfo(udev_device* device, linuxZevozozuDeviceData* record) {
+    udev_device* usbDevice = udev_device_get_parent_with_subsystem_devtype(device, "usb", "usb_device");
+    if (usbDevice) {
+        record->vendor = attributeOr(usbDevice, "manufacturer", "???");
+        record->product = attributeOr(usbDevice, "product", "???");
+        record->vendorID = hexAttribute(usbDevice, "idVendor");
+        record->productID = hexAttribute(usbDevice, "idProduct");
+        record->evDevice.reset(findEvDev(udevContext.get(), device));
+        record->uri = uriFromDevice(record->evDevice ? record->evDevice.get() : device);
+        return;
+    }
+    udev_device* inputDevice = udev_device_get_parent(device);
+    if (!inputDevice) return;
+    record->vendorID = hexAttribute(inputDevice, "id/vendor");
+    record->productID = hexAttribute(inputDevice, "id/product");
+    record->product = attributeOr(inputDevice, "name", "???");
+    record->evDevice.reset(findEvDev(udevContext.get(), device));
+    if (!outputsRelative(device)) {
+        // A touchpad: the kernel's mouse node turns its motion into packets.
+        record->evDevice.reset();
+        record->uri = uriFromDevice(device);
+        return;
+    }
+    record->uri = uriFromDevice(record->evDevice ? record->evDevice.get() : device);
+}
+
+void linuxZevozozuDeviceManager::checkLostDevice(udev_device* device) {
+    const char* node = udev_device_get_devnode(device);
+    if (!node) return;
+    linuxZevozozuDeviceData* record;
+    {
+        std::lock_guard<std::mutex> lock(stateMutex);
+        // Not found: a mouse node whose record reads its event node, or the
+        // event node of a touchpad read through its mouse node.
+        auto found = records().find(node);
+        if (found == records().end()) return;
+        record = static_cast<linuxZevozozuDeviceData*>(found->second);
+        unSeizeDevice(record);
+    }
+    stopReader(record);
+}
+
+void linuxZevozozuDeviceManager::stopReader(linuxZevozozuDeviceData* record) {
+    if (!record->threadStarted) {
+        // No reader to clean up after its device: do it here.
+        cleanup_handler(record);
+        return;
+    }
+    const pthread_t thread = record->thread;  // the record dies in the clean-up
+    const int failed = pthread_cancel(thread);
+    if (failed) {
+        errno = failed;
+        std::perror("linuxZevozozuDeviceManager::checkLostDevice");
+        return;
+    }
+    // The cancel acts once the reader waits for input again, after any
+    // callback it is running; waiting here means that once a removal is
+    // handled the record is gone, so a device plugged in again is new.
+    pthread_join(thread, nullptr);
+}
+
+// ---- Reader threads ----
+
+void* linuxZevozozuDeviceManager::checkReports(void* argument) {
+    auto* record = static_cast<linuxZevozozuDeviceData*>(argument);
+    // Cancellation acts only inside checkDev and waitForCancellation: never
+    // while the reader holds a lock or runs callbacks.
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
+    pthread_setcanceltype(PTHREAD_CANCEL_DEFERRED, nullptr);
+    pthread_cleanup_push(cleanup_handler, record);
+    for (;;) {
+        // After ENODEV the node stays readable and every read fails: wait for
+        // the removal instead of spinning.
+        if (record->gone) waitForCancellation();
+        if (checkDev(record->fd)) record->manager->readable(record);
+    }
+    pthread_cleanup_pop(0);
+    return nullptr;
+}
+
+namespace {
+
+// EVIOCGKEY: the buttons held down, read back from an event node.
+bool queryButtons(void* context, int* buttons) {
+    const int fd = *static_cast<const int*>(context);
+    unsigned char keys[KEY_MAX / 8 + 1] = {};
+    if (ioctl(fd, EVIOCGKEY(sizeof(keys)), keys) < 0) return false;
+    int state = 0;
+    for (unsigned code : {BTN_LEFT, BTN_RIGHT, BTN_MIDDLE}) {
+        if (keys[code / 8] & (1u << (code % 8))) state |= linuxButtonBit(code);
+    }
+    *buttons = state;
+    return true;
+}
+
+}  // namespace
+
+void linuxZevozozuDeviceManager::readable(linuxZevozozuDeviceData* record) {
+    // One time stamp for the whole batch, taken before the first read.
+    const TimeStamp::nanotime timestamp = TimeStamp::now();
+    unsigned char buffer[kReadBytes];
+    record->frames.clear();
+    for (;;) {
+        const ssize_t count = read(record->fd, buffer, sizeof(buffer));
+        if (count > 0) {
+            if (record->readsEvents) {
+                record->evdev.decode(buffer, static_cast<std::size_t>(count), record->frames,
+                                     queryButtons, &record->fd);
+            } else {
+                record->ps2.decode(buffer, static_cast<std::size_t>(count), record->frames);
+            }
+            continue;
+        }
+        if (count < 0 && errno == EINTR) continue;
+        // EAGAIN ends the batch: nothing is left. Other errors end it too.
+        if (count < 0 && errno == ENODEV) record->gone = true;
+        break;
+    }
+    for (const linuxMotionFrame& frame : record->frames) {
+        dispatchReport(record, timestamp, frame.dx, frame.dy, frame.buttons);
+    }
+}
+
+void linuxZevozozuDeviceManager::cleanup_handler(void* argument) {
+    auto* record = static_cast<linuxZevozozuDeviceData*>(argument);
+    std::cout << "Called clean-up handler" << std::endl;
+    linuxZevozozuDeviceManager* manager = record->manager;
+    int fd;
+    {
+        // Grab requests on other threads look at fd under the lock: they
+        // must never reach a closed (or reused) descriptor.
+        std::lock_guard<std::mutex> lock(manager->stateMutex);
+        fd = record->fd;
+        record->fd = -1;
+    }
+    if (fd >= 0) close(fd);
+    // Listeners, re-matching; the record is destroyed.
+    manager->unregisterDevice(record->devicePath);
+}
+
+// ---- Grabs and bindings ----
+
+namespace {
+
+void requestGrab(int fd, int grab) {
+    if (fd >= 0) ioctl(fd, EVIOCGRAB, grab);
+}
+
+}  // namespace
+
+void linuxZevozozuDeviceManager::unSeizeDevice(linuxZevozozuDeviceData* record) {
+    if (record->fd < 0) return;
+    requestGrab(record->fd, 0);
+    record->seizeCount = 0;
+}
+
+void linuxZevozozuDeviceManager::processMatching(ZevozozuDeviceData* data,
+                                                 SystemZevozozuDevice* device) {
+    auto* record = static_cast<linuxZevozozuDeviceData*>(data);
+    auto* linuxDevice = dynamic_cast<linuxZevozozuDevice*>(device);
+    if (!linuxDevice) return;
+    if (linuxDevice->seize && record->seizeCount++ == 0) {
+        if (record->fd < 0 || ioctl(record->fd, EVIOCGRAB, 1) != 0) {
+            std::cerr << "linuxZevozozuDeviceManager::processMatching: could not seize the device"
+                      << std::endl;
+        }
+    }
+    // Every binding sets it, so that a device that moves from a USB mouse to
+    // another device does not keep the mouse's rate.
+    linuxDevice->detectedFrequency = record->readsEvents ? record->detectedFrequency : -1.0;
+}
+
+void linuxZevozozuDeviceManager::removeZevozozuDevice(SystemZevozozuDevice* device) {
+    std::unique_lock<std::mutex> lock(stateMutex);
+    waitUntilNotInCallback(device, lock);
+    auto* record = static_cast<linuxZevozozuDeviceData*>(findDataForDevice(device));
+    // Null once the device object is down to its base part (its second
+    // removal, from the base destructor, which then finds it unbound).
+    auto* linuxDevice = dynamic_cast<linuxZevozozuDevice*>(device);
+    if (record && linuxDevice) {
+        const auto& bound = record->zevozozuList;
+        const bool isBound = std::find(bound.begin(), bound.end(), device) != bound.end();
+        if (isBound && linuxDevice->seize) {
+            if (record->seizeCount > 0 && --record->seizeCount == 0) requestGrab(record->fd, 0);
+        } else if (isBound && record->seizeCount == 0) {
+            requestGrab(record->fd, 0);  // harmless when nothing is grabbed
+        }
+    }
+    detachZevozozuDevice(device);
+}
+
+}  // namespace travik

@@ -1,0 +1,118 @@
+// linuxZevozozuDeviceManager: the Linux device manager. It finds mice and
+// touchpads through udev, follows their arrival and removal, opens their
+// device nodes and runs one reader thread per attached device, which decodes
+// the kernel's reports and hands them to the bound system devices. It grabs a
+// device for exclusive use while a seizing system device is bound to it, and
+// derives an update frequency from a USB mouse's endpoint polling interval.
+//
+// Which node is read:
+// - a USB mouse through its event node (evdev records; URI and key
+//   input:/dev/input/eventN), falling back on its mouse node without one;
+// - another mouse (PS/2) through its event node when its input device reports
+//   relative motion only, otherwise (a touchpad, with absolute axes) through
+//   its mouse node, where the kernel turns the motion into PS/2 packets;
+// - /dev/input/mice as the device "Virtual" "Mice".
+// Every report is delivered with the time the reader took when it woke up:
+// all frames that one read batch holds share that time stamp (so a rate
+// estimate counts their repeats nowhere, and a function that looks at the
+// time between reports sees 0 between them).
+//
+// Threads: the event thread (started by the constructor) runs the start-up
+// enumeration and then the hot-plug monitor; arrival listeners and matching
+// run on it. Each reader thread waits for input with cancellation enabled and
+// decodes and dispatches with cancellation disabled, so a cancel takes effect
+// only while it waits; its clean-up unregisters the device, so removal
+// listeners and re-matching run on it. The event thread handles a removal by
+// cancelling the reader and joining it: once the removal is handled, the
+// record is gone, and a device plugged in again is registered afresh.
+//
+// Reached only through ZevozozuDeviceManager::get(); the library never
+// destroys it (its destructor, if called, stops every thread it started).
+
+#ifndef TRAVIK_INPUT_LINUXZEVOZOZUDEVICEMANAGER_H
+#define TRAVIK_INPUT_LINUXZEVOZOZUDEVICEMANAGER_H
+
+#include <pthread.h>
+
+#include <memory>
+
+#include "travik/input/ZevozozuDeviceManager.h"
+
+// libudev types, declared as libudev.h declares them.
+struct udev;
+struct udev_monitor;
+struct udev_device;
+
+namespace travik {
+
+// Releases one udev reference (defined with the udev helpers).
+struct linuxUdevDeleter {
+    void operator()(udev* context) const;
+};
+struct linuxUdevMonitorDeleter {
+    void operator()(udev_monitor* monitor) const;
+};
+struct linuxUdevDeviceDeleter {
+    void operator()(udev_device* device) const;
+};
+
+class linuxZevozozuDeviceManager : public ZevozozuDeviceManager {
+public:
+    // Cancels and joins the event thread and every reader thread (whose
+    // clean-ups unregister their devices), then releases udev.
+    ~linuxZevozozuDeviceManager() override;
+
+    // Also releases the device's grab when it was the last seizing system
+    // device bound to it (or, for a non-seizing one, when nothing counts a
+    // grab). Any thread.
+    void removeZevozozuDevice(SystemZevozozuDevice* device) override;
+
+protected:
+    // A new binding: a seizing device grabs the node when it is the first
+    // seizing one bound (EVIOCGRAB); the device receives the detected
+    // frequency of the node (or -1). Called with stateMutex held.
+    void processMatching(ZevozozuDeviceData* data, SystemZevozozuDevice* device) override;
+
+private:
+    friend class ZevozozuDeviceManager;  // get() constructs it
+
+    // The record of one attached device (defined with the implementation).
+    struct linuxZevozozuDeviceData;
+
+    // Asks the X touchpad driver to release its grab, opens udev and its
+    // monitor and starts the event thread. Throws std::runtime_error
+    // "linuxZevozozuDeviceManager: udev_new failed" or
+    // "linuxZevozozuDeviceManager: pthread_create failed".
+    linuxZevozozuDeviceManager();
+
+    // Thread bodies.
+    static void* eventloop(void* manager);
+    static void* checkReports(void* record);
+    static void cleanup_handler(void* record);
+
+    // Steps of the event thread.
+    void monitor_readable();
+    void checkFoundDevice(udev_device* device);
+    void checkLostDevice(udev_device* device);
+    void fillDevInfo(udev_device* device, linuxZevozozuDeviceData* record);
+    void stopReader(linuxZevozozuDeviceData* record);
+    // Steps of a reader thread.
+    void readable(linuxZevozozuDeviceData* record);
+    // Releases the grab of the record's node; stateMutex held.
+    void unSeizeDevice(linuxZevozozuDeviceData* record);
+
+    // The udev context and the hot-plug monitor ("udev" events of the
+    // subsystem "input"; null when netlink is not available). libudev objects
+    // are not thread-safe, so the context and every udev object made from it
+    // are used by the event thread only (and by the constructor before it
+    // starts and the destructor after it ends): no lock, and no udev
+    // reference outlives the discovery step that made it.
+    std::unique_ptr<udev, linuxUdevDeleter> udevContext;
+    std::unique_ptr<udev_monitor, linuxUdevMonitorDeleter> monitor;
+    // Written by the constructor only.
+    pthread_t eventThread;
+};
+
+}  // namespace travik
+
+#endif

@@ -1,0 +1,197 @@
+#include "travik/input/xorgInputDeviceProperties.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput.h>
+
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <mutex>
+
+namespace travik {
+
+namespace {
+
+// The X server's name of the PS/2 touchpad whose driver grabs the kernel event device.
+const char* const kTouchpadName = "SynPS/2 Synaptics TouchPad";
+
+struct DisplayCloser {
+    void operator()(Display* display) const { XCloseDisplay(display); }
+};
+using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
+
+struct DeviceListDeleter {
+    void operator()(XDeviceInfo* list) const { XFreeDeviceList(list); }
+};
+using DeviceListPtr = std::unique_ptr<XDeviceInfo, DeviceListDeleter>;
+
+// How a device is named: by identifier (a name of digits only, the empty name being 0) or by
+// its name.
+struct DeviceKey {
+    bool byIdentifier = false;
+    // False for a number too large for any identifier: then no device matches.
+    bool identifierFits = true;
+    XID identifier = 0;
+};
+
+DeviceKey readDeviceKey(const char* name) {
+    DeviceKey key;
+    for (const char* c = name; *c; ++c) {
+        if (*c < '0' || *c > '9') return key;
+    }
+    key.byIdentifier = true;
+    const XID limit = std::numeric_limits<XID>::max();
+    for (const char* c = name; *c; ++c) {
+        XID digit = static_cast<XID>(*c - '0');
+        if (key.identifier > (limit - digit) / 10) {
+            key.identifierFits = false;
+            return key;
+        }
+        key.identifier = key.identifier * 10 + digit;
+    }
+    return key;
+}
+
+// The single device of `list` named by `name`; null when there is none or more than one.
+XDeviceInfo* findInList(XDeviceInfo* list, int count, const char* name, int onlyExtension) {
+    const DeviceKey key = readDeviceKey(name);
+    if (key.byIdentifier && !key.identifierFits) return nullptr;
+    XDeviceInfo* found = nullptr;
+    for (int i = 0; i < count; ++i) {
+        XDeviceInfo* device = &list[i];
+        // Uses 0 and 1 (IsXPointer, IsXKeyboard) are the core devices; extension devices have
+        // the uses from 2 (IsXExtensionDevice) on.
+        if (onlyExtension && (device->use == IsXPointer || device->use == IsXKeyboard)) continue;
+        const bool matches = key.byIdentifier
+                                 ? device->id == key.identifier
+                                 : device->name && std::strcmp(device->name, name) == 0;
+        if (!matches) continue;
+        if (found) {
+            std::fprintf(stderr,
+                         "Warning: There are multiple devices named '%s'.\n"
+                         "To ensure the correct one is selected, please use the device ID "
+                         "instead.\n\n",
+                         name);
+            std::fflush(stderr);
+            return nullptr;
+        }
+        found = device;
+    }
+    return found;
+}
+
+// Xlib's default error handler ends the process, and the server answers with an error both an
+// XOpenDevice that it refuses (a core device: BadDevice) and a property change that it or the
+// driver refuses (BadAccess, BadValue, BadMatch). A start-up step must never end the
+// application, so these requests run under this trap: it counts the errors of its own
+// connection and hands the errors of every other connection to the handler installed before.
+// The handler is process-wide, hence the mutex: one trap at a time.
+class ErrorTrap {
+public:
+    explicit ErrorTrap(Display* display) : lock_(mutex()), display_(display) {
+        // Answers to earlier requests belong to the handler that was in place when they were made.
+        XSync(display_, False);
+        trapped() = display_;
+        errors() = 0;
+        previous() = XSetErrorHandler(&ErrorTrap::handle);
+    }
+
+    ~ErrorTrap() {
+        XSync(display_, False);
+        XSetErrorHandler(previous());
+        trapped() = nullptr;
+    }
+
+    ErrorTrap(const ErrorTrap&) = delete;
+    ErrorTrap& operator=(const ErrorTrap&) = delete;
+
+    // Waits until the server has handled every request made so far; true when any failed.
+    bool failed() {
+        XSync(display_, False);
+        return errors() != 0;
+    }
+
+private:
+    static std::mutex& mutex() {
+        static std::mutex m;
+        return m;
+    }
+    static Display*& trapped() {
+        static Display* display = nullptr;
+        return display;
+    }
+    static int& errors() {
+        static int count = 0;
+        return count;
+    }
+    static XErrorHandler& previous() {
+        static XErrorHandler handler = nullptr;
+        return handler;
+    }
+
+    static int handle(Display* display, XErrorEvent* event) {
+        if (display == trapped()) {
+            ++errors();
+            return 0;
+        }
+        return previous() ? previous()(display, event) : 0;
+    }
+
+    std::lock_guard<std::mutex> lock_;
+    Display* display_;
+};
+
+}  // namespace
+
+XDeviceInfo* find_device_info(Display* display, const char* name, int onlyExtension) {
+    int count = 0;
+    DeviceListPtr list(XListInputDevices(display, &count));
+    if (!list || count <= 0) return nullptr;
+    XDeviceInfo* found = findInList(list.get(), count, name, onlyExtension);
+    // The caller holds an entry of the list, so the list must stay; without a match nothing
+    // refers to it.
+    if (found) list.release();
+    return found;
+}
+
+void executeCommand(Display* display, XDeviceInfo* info, const char* property,
+                    unsigned char value) {
+    if (!info) {
+        std::fputs("unable to find the device\n", stderr);
+        std::fflush(stderr);
+        return;
+    }
+    ErrorTrap trap(display);
+    XDevice* device = XOpenDevice(display, info->id);
+    if (!device) {
+        std::fputs("unable to open the device\n", stderr);
+        std::fflush(stderr);
+        return;
+    }
+    Atom atom = XInternAtom(display, property, False);
+    XChangeDeviceProperty(display, device, atom, XA_INTEGER, 8, PropModeReplace, &value, 1);
+    XCloseDevice(display, device);
+    if (trap.failed()) {
+        std::fprintf(stderr, "unable to change the device property '%s'\n", property);
+        std::fflush(stderr);
+    }
+}
+
+void enableSynapticsTouchpad() {
+    DisplayPtr display(XOpenDisplay(nullptr));
+    if (!display) return;
+    int count = 0;
+    // Declared after the display, so the list is freed before the display closes.
+    DeviceListPtr list(XListInputDevices(display.get(), &count));
+    if (!list || count <= 0) return;
+    XDeviceInfo* touchpad = findInList(list.get(), count, kTouchpadName, 0);
+    if (!touchpad) return;
+    executeCommand(display.get(), touchpad, "Synaptics Grab Event Device", 0);
+    // Disabling and enabling the device makes the driver reopen it, now without its grab.
+    executeCommand(display.get(), touchpad, "Device Enabled", 0);
+    executeCommand(display.get(), touchpad, "Device Enabled", 1);
+}
+
+}  // namespace travik

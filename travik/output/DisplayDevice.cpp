@@ -1,0 +1,51 @@
+#include "travik/output/DisplayDevice.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "travik/output/DummyDisplayDevice.h"
+
+namespace travik {
+
+namespace {
+const double kMillimetresPerInch = 25.4;
+}  // namespace
+
+DisplayDevice* DisplayDevice::create(std::string uri) {
+    if (uri.empty() || uri.find("default:") != std::string::npos) {
+        const char* fromEnvironment = std::getenv("DISPLAY_DEVICE");
+        uri = fromEnvironment ? fromEnvironment : "";
+    }
+    if (uri.empty()) uri = "any:?debugLevel=1";
+
+    URI parsed(uri);
+    // "any" and "xorgdisplay" are served by the X11 display once it is built in.
+    if (parsed.scheme == "dummy") return new DummyDisplayDevice(parsed);
+    throw std::runtime_error("Unsupported display device: \"" + uri + "\"");
+}
+
+DisplayDevice* DisplayDevice::create(const char* uri) {
+    return create(std::string(uri ? uri : ""));
+}
+
+double DisplayDevice::getResolution(double* hppi, double* vppi, double*) {
+    const Bounds bounds = getBounds(nullptr);
+    const Size size = getSize(nullptr);
+    const double widthInches = size.width / kMillimetresPerInch;
+    const double heightInches = size.height / kMillimetresPerInch;
+    if (hppi) *hppi = bounds.width / widthInches;
+    if (vppi) *vppi = bounds.height / heightInches;
+    const double diagonalInches =
+        std::sqrt(widthInches * widthInches + heightInches * heightInches);
+    // The pixel diagonal's sum of squares is formed in single precision.
+    const float squaredPixels = bounds.width * bounds.width + bounds.height * bounds.height;
+    const double diagonalPixels = std::sqrt(static_cast<double>(squaredPixels));
+    return diagonalPixels / diagonalInches;
+}
+
+void DisplayDevice::setDebugLevel(int) {}
+void DisplayDevice::debug(std::ostream&) const {}
+DisplayDevice::~DisplayDevice() {}
+
+}  // namespace travik
