@@ -26,7 +26,8 @@ const char* const kUsage =
     "per report, the time stamp, the counts and the pixels from applyi and applyd.\n"
     "\n"
     "  --device URI    zevozozu device   (default 'dummy:?cpi=800&hz=1000')\n"
-    "  --display URI   display           (default 'dummy:?ppi=110&bw=1920&bh=1080&hz=60')\n"
+    "  --display URI   display           (default 'dummy:?ppi=110&bw=1920&bh=1080&hz=60';\n"
+    "                                     'any:' for the X display of DISPLAY)\n"
     "  --function URI  transfer function (default 'sigmoid:')\n"
     "  --help          this text\n";
 
@@ -92,6 +93,16 @@ int main(int argc, char** argv) {
             travik::TransferFunction::create(options.function, input.get(), output.get()));
         std::unique_ptr<travik::TransferFunction> realPath(
             travik::TransferFunction::create(options.function, input.get(), output.get()));
+
+        // What the display reports of itself (for 'any:', the X server's default screen).
+        const travik::DisplayDevice::Bounds bounds = output->getBounds();
+        const travik::DisplayDevice::Size size = output->getSize();
+        double hppi = 0, vppi = 0;
+        const double ppi = output->getResolution(&hppi, &vppi);
+        std::printf("display bounds %g,%g %gx%g px, size %gx%g mm, resolution %.2f ppi "
+                    "(%.2f x %.2f), refresh rate %g Hz\n",
+                    bounds.x, bounds.y, bounds.width, bounds.height, size.width, size.height, ppi,
+                    hppi, vppi, output->getRefreshRate());
 
         std::printf("%-30s %5s %5s   %7s %7s   %10s %10s\n", "time", "dx", "dy", "applyi x",
                     "y", "applyd x", "y");

@@ -16,6 +16,7 @@
 #include "travik/input/xorgInputDeviceProperties.h"
 #include "travik/output/DisplayDevice.h"
 #include "travik/output/DummyDisplayDevice.h"
+#include "travik/output/xorgDisplayDevice.h"
 #include "travik/functions/TransferFunction.h"
 #include "travik/functions/ConstantFunction.h"
 #include "travik/functions/NaiveConstantFunction.h"
@@ -28,5 +29,9 @@
 #include "travik/functions/PredictableAcceleration.h"
 #include "travik/functions/AccelerationProfiles.h"
 #include "travik/functions/XorgFunction.h"
+#include "travik/functions/CurrentServerProfiles.h"
+#include "travik/functions/CurrentServerAcceleration.h"
+#include "travik/functions/xorgSystemPointerAcceleration.h"
+#include "travik/functions/xorgSystemFunctionScheme.h"
 
 #endif

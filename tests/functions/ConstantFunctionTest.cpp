@@ -66,8 +66,9 @@ TEST_F(ConstantFunctionTest, IntegerPathCarriesRemainders) {
         {"constant:", 75, {1, -2, 1}, {0, -1, 1}},
         // k = 1.5: 4.5 gives 4 and keeps 0.5; -4.5 + 0.5 gives -4.
         {"constant:?cdgain=8", 75, {3, -3}, {4, -4}},
-        // A zero count still releases what the remainder holds (none here).
-        {"constant:", 75, {0, 0}, {0, 0}},
+        // Single precision: k = float(96 * 1.3) / 400 = 0.31199998, and 125
+        // counts give 38.999998 rather than 39.
+        {"constant:?cdgain=1.3", 96, {125}, {38}},
         // The no-sub-pixel flag: |3| >= 2.88 gives the raw 3; k = 2 gives 6.
         {"constant:?nosubpix", 96, {3, 1, -1}, {3, 1, -1}},
         {"constant:?nosubpix", 200, {3}, {6}},

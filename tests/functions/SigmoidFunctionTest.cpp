@@ -113,6 +113,7 @@ TEST_F(SigmoidFunctionTest, SpeedsAtTheLimitsTakeTheLimitGains) {
     const float at3 = integerPathSpeed(3, 400, 125);
     const float at5 = integerPathSpeed(5, 400, 125);
     const float at10 = integerPathSpeed(10, 400, 125);
+    const float at16 = integerPathSpeed(16, 400, 125);
     struct Case {
         std::string uri;
         int counts;
@@ -128,6 +129,9 @@ TEST_F(SigmoidFunctionTest, SpeedsAtTheLimitsTakeTheLimitGains) {
         // A speed equal to v2 takes the maximum gain, one equal to v1 the minimum.
         {"sigmoid:?v1=" + exactText(at5) + "&v2=" + exactText(at10), 10, 14},
         {"sigmoid:?v1=" + exactText(at5) + "&v2=" + exactText(at10), 5, 1},
+        // With gmax 6.25 the ramp's value at v2 rounds to 6.2499995: 23 pixels
+        // instead of the 24 of the maximum gain (k = 1.5).
+        {"sigmoid:?gmax=6.25&v2=" + exactText(at16), 16, 24},
         // Equal speeds switch at 0.2 m/s: 10 counts are below, 30 above.
         {"sigmoid:?v1=0.2&v2=0.2", 10, 2},
         {"sigmoid:?v1=0.2&v2=0.2", 30, 43},
@@ -154,6 +158,19 @@ TEST_F(SigmoidFunctionTest, DoublePathTakesTheMaximumGainAtTheHighSpeed) {
     EXPECT_EQ(fy, -25 * (6.0 * 96 / 1600));
 }
 
+TEST_F(SigmoidFunctionTest, DoublePathRampHasASinglePrecisionSlope) {
+    // Everything in double except the slope (gmax - gmin) / (v2 - v1).
+    const float slope = (6.0f - 1.0f) / (0.2f - 0.05f);
+    const double speed = 10.0 / 400 * 0.0254 * 125;
+    const double gain = static_cast<double>(slope) * (speed - static_cast<double>(0.05f)) + 1.0;
+    std::unique_ptr<TransferFunction> f = make("sigmoid:");
+    double fx, fy;
+    f->applyd(10, 0, &fx, &fy);
+    EXPECT_EQ(fx, 10 * (gain * 96 / 400));
+    const double doubleSlope = (6.0 - 1.0) / (static_cast<double>(0.2f) - static_cast<double>(0.05f));
+    EXPECT_NE(fx, 10 * ((doubleSlope * (speed - static_cast<double>(0.05f)) + 1.0) * 96 / 400));
+}
+
 TEST_F(SigmoidFunctionTest, IntegerPathCarriesRemaindersPerAxis) {
     struct Case {
         const char* name;
@@ -178,6 +195,9 @@ TEST_F(SigmoidFunctionTest, IntegerPathCarriesRemaindersPerAxis) {
          alongX({1, 1, 1, 1, 1, 1, 10, 10, 10}),
          {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {4, 0}, {4, 0}, {4, 0}}},
         // 4.75, then 4.75 + 0.75 and 4.75 + 0.5.
+        // k is rounded to float: 7 * 0.24 gives 1.6799999, and 75 counts give
+        // 125.99999 rather than 126.
+        {"k in single precision", "sigmoid:?gmax=7", alongX({75}), {{125, 0}}},
         {"with sub-pixel the fractions add up", "sigmoid:?nosubpix=false", alongX({10, 10, 10}),
          {{4, 0}, {5, 0}, {5, 0}}},
     };

@@ -17,8 +17,10 @@ namespace {
 std::mutex spyMutex;
 std::vector<travik::test::GrabRequest> grabs;  // guarded by spyMutex
 std::atomic<int> keyState(-1);
-std::string failingTerminal;  // guarded by spyMutex
+std::string watchedTerminal;  // guarded by spyMutex
+std::atomic<bool> watching(false);
 std::atomic<bool> failing(false);
+std::atomic<std::size_t> dataReads(0);
 std::atomic<std::size_t> failures(0);
 
 template <typename Function>
@@ -31,7 +33,7 @@ bool isKeyStateRequest(unsigned long request) {
            _IOC_DIR(request) == _IOC_READ;
 }
 
-bool onFailingTerminal(int fd) {
+bool onWatchedTerminal(int fd) {
     char link[64];
     std::snprintf(link, sizeof(link), "/proc/self/fd/%d", fd);
     char target[128];
@@ -39,7 +41,7 @@ bool onFailingTerminal(int fd) {
     if (length <= 0) return false;
     target[length] = '\0';
     std::lock_guard<std::mutex> lock(spyMutex);
-    return failingTerminal == target;
+    return watchedTerminal == target;
 }
 
 }  // namespace
@@ -70,12 +72,15 @@ extern "C" int ioctl(int fd, unsigned long request, ...) noexcept {
 
 extern "C" ssize_t read(int fd, void* buffer, size_t count) {
     static const auto passOn = next<ssize_t (*)(int, void*, size_t)>("read");
-    if (failing.load() && onFailingTerminal(fd)) {
+    if (!watching.load() || !onWatchedTerminal(fd)) return passOn(fd, buffer, count);
+    if (failing.load()) {
         ++failures;
         errno = ENODEV;
         return -1;
     }
-    return passOn(fd, buffer, count);
+    const ssize_t result = passOn(fd, buffer, count);
+    if (result > 0) ++dataReads;
+    return result;
 }
 
 namespace travik {
@@ -93,15 +98,18 @@ void clearGrabRequests() {
 
 void answerKeyState(int buttons) { keyState = buttons; }
 
-void failReadsOf(const std::string& terminal) {
+void watchReadsOf(const std::string& terminal, bool fail) {
     {
         std::lock_guard<std::mutex> lock(spyMutex);
-        failingTerminal = terminal;
+        watchedTerminal = terminal;
     }
+    dataReads = 0;
     failures = 0;
-    failing = !terminal.empty();
+    failing = fail;
+    watching = !terminal.empty();
 }
 
+std::size_t readsWithData() { return dataReads.load(); }
 std::size_t failedReads() { return failures.load(); }
 
 }  // namespace test

@@ -27,10 +27,13 @@ void clearGrabRequests();
 // which fails it.
 void answerKeyState(int buttons);
 
-// Reads of the descriptors opened on this terminal ("/dev/pts/N", see
-// Testbed::terminalOf) fail with ENODEV from now on, as reads of an unplugged
-// device do; an empty name ends that. failedReads counts the failed reads.
-void failReadsOf(const std::string& terminal);
+// Watches the reads of the descriptors opened on this terminal ("/dev/pts/N",
+// see Testbed::terminalOf; an empty name ends the watch). With fail set they
+// fail with ENODEV, as reads of an unplugged device do. Both counters start
+// at 0: readsWithData counts the reads that returned bytes, failedReads the
+// reads failed on purpose.
+void watchReadsOf(const std::string& terminal, bool fail = false);
+std::size_t readsWithData();
 std::size_t failedReads();
 
 }  // namespace test

@@ -1,7 +1,9 @@
 #include "linuxTestbed.h"
 
 #include <linux/input.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <termios.h>
 #include <umockdev.h>
 #include <unistd.h>
 
@@ -63,8 +65,11 @@ const Testbed::Fixture& Testbed::fixture(const std::string& name) {
     if (!file) throw std::runtime_error("no device fixture " + path);
     Fixture parsed;
     std::string line;
+    std::string syspath;
     while (std::getline(file, line)) {
-        if (line.compare(0, 3, "P: ") == 0) parsed.syspaths.push_back("/sys" + line.substr(3));
+        if (line.compare(0, 3, "P: ") == 0) syspath = "/sys" + line.substr(3);
+        if (line == "E: SUBSYSTEM=input") parsed.syspaths.push_back(syspath);
+        if (line.compare(0, 3, "N: ") == 0) parsed.nodes.push_back("/dev/" + line.substr(3));
     }
     GError* error = nullptr;
     if (!umockdev_testbed_add_from_file(testbed, path.c_str(), &error)) {
@@ -85,6 +90,14 @@ void Testbed::plug(const std::string& name) {
     if (loaded.count(name) == 0) {
         load(name);
         return;
+    }
+    // Bytes that an earlier test left unread in the nodes belong to the
+    // unplugged device, not to this one.
+    for (const std::string& node : fixture(name).nodes) {
+        const int fd = open(node.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0) continue;
+        tcflush(fd, TCIFLUSH);
+        close(fd);
     }
     announce(name, "add");
     plugged.insert(name);
@@ -148,12 +161,12 @@ bool waitForAttached(const std::string& uriText, bool present) {
 void ReportLog::callback(void* context, TimeStamp::nanotime timestamp, int dx, int dy, int buttons) {
     ReportLog* self = static_cast<ReportLog*>(context);
     const Report report{timestamp, dx, dy, buttons, std::this_thread::get_id()};
+    if (self->onReport) self->onReport(report);
     {
         std::lock_guard<std::mutex> lock(self->mutex);
         self->log.push_back(report);
     }
     self->arrived.notify_all();
-    if (self->onReport) self->onReport(report);
 }
 
 std::vector<Report> ReportLog::reports() const {
@@ -169,12 +182,12 @@ bool ReportLog::waitForCount(std::size_t count) const {
 void NoticeLog::callback(void* context, const ZevozozuDeviceDescriptor& descriptor, bool wasAdded) {
     NoticeLog* self = static_cast<NoticeLog*>(context);
     const Notice notice{descriptor.uri.asString(), descriptor.product, wasAdded};
+    if (self->onNotice) self->onNotice(notice);
     {
         std::lock_guard<std::mutex> lock(self->mutex);
         self->log.push_back(notice);
     }
     self->arrived.notify_all();
-    if (self->onNotice) self->onNotice(notice);
 }
 
 std::vector<Notice> NoticeLog::notices() const {
@@ -203,7 +216,14 @@ bool NoticeLog::waitFor(const std::string& uri, bool wasAdded) const {
 void LinuxInputTest::SetUp() { Testbed::get(); }
 
 void LinuxInputTest::TearDown() {
-    for (const std::string& name : testbed().pluggedFixtures()) testbed().unplug(name);
+    // One fixture at a time (each is one attached device), so that the
+    // uevents never pile up beyond what the emulation can queue.
+    for (const std::string& name : testbed().pluggedFixtures()) {
+        const std::size_t before = attachedURIs().size();
+        testbed().unplug(name);
+        EXPECT_TRUE(waitUntil([&] { return attachedURIs().size() < before; }))
+            << name << " still attached after the test";
+    }
     EXPECT_TRUE(waitUntil([] { return attachedURIs().empty(); }))
         << "devices still attached after the test";
 }

@@ -7,8 +7,11 @@
 // destroys, so every test leaves the machine as it found it: LinuxInputTest
 // unplugs what a test plugged and waits until the manager has seen it go.
 // Plugging a fixture the first time loads it into the testbed (which reports
-// its arrival); later plugs and every unplug are "add" and "remove" uevents,
-// since umockdev cannot remove a device and add one of the same node again.
+// its arrival); later plugs and every unplug are "add" and "remove" uevents
+// of its "input" devices (the only ones the manager follows), since umockdev
+// cannot remove a device and add one of the same node again. The emulation
+// aborts when more uevents are waiting than a datagram socket queues (10
+// here), so tests let one fixture's uevents be handled before the next.
 //
 // Tests run under umockdev-wrapper (the ctest launcher of these executables).
 
@@ -63,12 +66,14 @@ public:
 
     // Attaches the devices of tests/fixtures/devices/<fixture>.umockdev.
     void plug(const std::string& fixture);
-    // Detaches them again ("remove" uevents, children first).
+    // Detaches them again ("remove" uevents of its "input" devices, children
+    // first).
     void unplug(const std::string& fixture);
     // Loads the fixture without reporting anything to a running manager
     // beyond what the testbed itself reports (for start-up tests).
     void load(const std::string& fixture);
-    // Sends one uevent for every device of a loaded fixture, in file order.
+    // Sends one uevent for every "input" device of a loaded fixture, in file
+    // order.
     void announce(const std::string& fixture, const char* action);
     // The fixtures currently plugged.
     std::set<std::string> pluggedFixtures() const { return plugged; }
@@ -82,7 +87,8 @@ public:
 private:
     Testbed();
     struct Fixture {
-        std::vector<std::string> syspaths;  // in file order
+        std::vector<std::string> syspaths;  // of its "input" devices, in file order
+        std::vector<std::string> nodes;     // its emulated nodes ("/dev/input/...")
     };
     const Fixture& fixture(const std::string& name);
 
@@ -112,7 +118,9 @@ public:
     // Waits until at least count reports arrived.
     bool waitForCount(std::size_t count) const;
 
-    // Runs inside the callback, after the report is recorded (optional).
+    // Runs inside the callback, before the report is recorded, so that a
+    // wait for the report also waits for it (optional; set it before the
+    // callback is registered).
     std::function<void(const Report&)> onReport;
 
 private:
@@ -137,7 +145,8 @@ public:
     // The number of notices (uri, wasAdded).
     std::size_t count(const std::string& uri, bool wasAdded) const;
 
-    // Runs inside the listener, after the notice is recorded (optional).
+    // Runs inside the listener, before the notice is recorded (optional; set
+    // it before the listener is registered).
     std::function<void(const Notice&)> onNotice;
 
 private:
@@ -152,8 +161,11 @@ class LinuxInputTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
-    // Plugs the fixture and waits until the manager lists uriText.
+    // Plugs the fixture and waits until the manager lists uriText. (The
+    // binding of waiting system devices follows just after: wait for it.)
     void plugAndWait(const std::string& fixture, const std::string& uriText);
+    // Unplugs it and waits until the manager no longer lists uriText. (The
+    // unbinding of its system devices follows just after: wait for it.)
     void unplugAndWait(const std::string& fixture, const std::string& uriText);
     Testbed& testbed() { return Testbed::get(); }
 };

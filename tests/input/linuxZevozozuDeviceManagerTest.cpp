@@ -11,7 +11,7 @@
 #include "linuxTestbed.h"
 #include "travik/input/ZevozozuDevice.h"
 #include "travik/input/ZevozozuDeviceManager.h"
-#include "travik/input/linuxZevozozuDevice.h"
+#include "travik/input/linuxZevozozuDeviceManager.h"
 
 namespace travik {
 namespace test {
@@ -125,12 +125,13 @@ TEST_F(linuxZevozozuDeviceManagerTest, ListenersMayCreateDevicesAndRemoveThemsel
     ASSERT_TRUE(listener.log.waitFor("input:/dev/input/event5", false));
     EXPECT_TRUE(listener.activeAtArrival);
     EXPECT_TRUE(listener.activeAtRemoval);
-    EXPECT_FALSE(listener.created->isActive());
+    EXPECT_TRUE(waitUntil([&] { return !listener.created->isActive(); }));
 
     // It removed itself: the next arrival is not told.
     plugAndWait("usb-mouse", "input:/dev/input/event5");
+    EXPECT_TRUE(waitUntil([&] { return listener.created->isActive(); }))
+        << "the specific device binds again";
     EXPECT_EQ(listener.log.count("input:/dev/input/event5", true), 1u);
-    EXPECT_TRUE(listener.created->isActive()) << "the specific device binds again";
 }
 
 TEST_F(linuxZevozozuDeviceManagerTest, SpecificDeviceWaitsForItsNode) {
@@ -154,8 +155,7 @@ TEST_F(linuxZevozozuDeviceManagerTest, SpecificDeviceWaitsForItsNode) {
 
         unplugAndWait("usb-mouse", "input:/dev/input/event5");
         // Both go back to waiting, keeping the last identity.
-        EXPECT_FALSE(device->isActive());
-        EXPECT_FALSE(twin->isActive());
+        EXPECT_TRUE(waitUntil([&] { return !device->isActive() && !twin->isActive(); }));
         EXPECT_EQ(device->getProduct(), "Mouse");
         unplugAndWait("usb-mouse-high-speed", "input:/dev/input/event7");
     }
@@ -184,7 +184,7 @@ TEST_F(linuxZevozozuDeviceManagerTest, AnyDeviceFollowsTheFirstAttachedDeviceInT
     EXPECT_EQ(any->getVendorID(), 0x5678);
 
     unplugAndWait("usb-mouse-other-vendor", "input:/dev/input/event10");
-    EXPECT_FALSE(any->isActive());
+    ASSERT_TRUE(waitUntil([&] { return !any->isActive(); }));
     EXPECT_EQ(any->getURI().asString(), "any:");
 
     // Unplugged and plugged again: the same "any" device follows.

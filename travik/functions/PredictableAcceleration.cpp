@@ -1,6 +1,5 @@
 #include "travik/functions/PredictableAcceleration.h"
 
-#include <atomic>
 #include <climits>
 #include <cmath>
 #include <math.h>
@@ -9,20 +8,11 @@
 #include <new>
 
 #include "travik/functions/AccelerationProfiles.h"
+#include "travik/functions/PredictableSchemePrivate.h"
 
 namespace travik {
 
 namespace {
-
-const int kDefaultTrackerCount = 16;
-
-// Direction masks of small motions are cached for |dx|, |dy| <= kCacheReach,
-// so the common case of a mouse report needs no atan2f. 0 marks an entry not
-// yet computed (no mask is 0). Relaxed atomics: every writer stores the same
-// value, so only the absence of a data race matters, not the order.
-const int kCacheReach = 5;
-const int kCacheSide = 2 * kCacheReach + 1;
-std::atomic<int> directionCache[kCacheSide * kCacheSide];
 
 // a + b clamped to the int range: a tracker fed absurd counts saturates
 // instead of overflowing.
@@ -31,13 +21,6 @@ int saturatingAdd(int a, int b) {
     if (sum > INT_MAX) return INT_MAX;
     if (sum < INT_MIN) return INT_MIN;
     return static_cast<int>(sum);
-}
-
-// later - earlier on a 32-bit millisecond clock that wraps: the true small
-// difference even across the wrap, and never an overflow.
-int wrappingDifference(int later, int earlier) {
-    const uint32_t difference = static_cast<uint32_t>(later) - static_cast<uint32_t>(earlier);
-    return static_cast<int>(difference);  // modulo 2^32 (two's complement)
 }
 
 // dx^2 + dy^2 without overflow; equal to the int sum wherever that fits.
@@ -54,14 +37,14 @@ void InitVelocityData(_DeviceVelocityRec* velocity) {
     velocity->velocityScaling = 10.0f;
     velocity->constantAcceleration = 1.0f;
     velocity->minimumAcceleration = 1.0f;
-    velocity->resetTime = 300;
+    velocity->resetTime = kPredictableResetTimeMs;
     velocity->softening = 1;
-    velocity->maxRelativeDifference = 0.2f;
-    velocity->maxDifference = 1.0f;
-    velocity->initialRange = 2;
+    velocity->maxRelativeDifference = static_cast<float>(kPredictableMaxRelativeDifference);
+    velocity->maxDifference = static_cast<float>(kPredictableMaxDifference);
+    velocity->initialRange = kPredictableInitialRange;
     velocity->averaging = true;
     SetAccelerationProfile(velocity, 0);
-    InitTrackers(velocity, kDefaultTrackerCount);
+    InitTrackers(velocity, kPredictableTrackerCount);
 }
 
 void InitTrackers(_DeviceVelocityRec* velocity, int count) {
@@ -137,30 +120,12 @@ void AccelerationDefaultCleanup(_DeviceIntRec* device) {
 }
 
 int GetDirection(int dx, int dy) {
-    if (dx < -kCacheReach || dx > kCacheReach || dy < -kCacheReach || dy > kCacheReach)
-        return DoGetDirection(dx, dy);
-    std::atomic<int>& entry = directionCache[(dx + kCacheReach) * kCacheSide + (dy + kCacheReach)];
-    int direction = entry.load(std::memory_order_relaxed);
-    if (direction == 0) {
-        direction = DoGetDirection(dx, dy);
-        entry.store(direction, std::memory_order_relaxed);
-    }
-    return direction;
+    return cachedDirection<DoGetDirection>(dx, dy);
 }
 
 int DoGetDirection(int dx, int dy) {
     // The lower bound of dy is missing on purpose: (0, -5) is a small motion.
-    if (dx >= -1 && dx <= 1 && dy <= 1) {
-        if (dx > 0 && dy > 0) return 0x1c;
-        if (dx > 0 && dy < 0) return 0x07;
-        if (dx < 0 && dy < 0) return 0xc1;
-        if (dx < 0 && dy > 0) return 0x70;
-        if (dx == 1) return 0x0e;
-        if (dx == -1) return 0xe0;
-        if (dy == 1) return 0x38;
-        if (dy == 0) return 0xff;
-        return 0x83;
-    }
+    if (dx >= -1 && dx <= 1 && dy <= 1) return smallMotionDirection(dx, dy);
     // The angle in eighths of a turn, shifted by 10 eighths so that it is
     // positive: 10 is +x, 11 is +x+y (y grows downward), 12 is +y.
     const float angle = atan2f(static_cast<float>(dy), static_cast<float>(dx));
@@ -198,29 +163,9 @@ bool ProcessVelocityData2D(_DeviceVelocityRec* velocity, int dx, int dy, int ms)
         return true;
     }
 
-    float result = 0;
-    float initial = 0;
-    int mask = 0xff;
-    for (int offset = 1; offset < count; ++offset) {
-        const TrackerRec& tracker = trackers[(count + velocity->currentTracker - offset) % count];
-        const int age = wrappingDifference(ms, tracker.time);
-        if (age >= velocity->resetTime || age < 0) break;
-        mask &= tracker.direction;
-        if (mask == 0) break;  // the motion no longer keeps one direction
-        const float v =
-            age == 0 ? 0.0f
-                     : std::sqrt(squaredLength(tracker.dx, tracker.dy)) / age * factor;
-        if (v == 0) continue;
-        if (initial == 0 || offset <= velocity->initialRange) {
-            result = initial = v;
-        } else {
-            const float difference = std::fabs(initial - v);
-            if (difference > velocity->maxDifference &&
-                difference / (v + initial) >= velocity->maxRelativeDifference)
-                break;
-            result = v;
-        }
-    }
+    const float result = estimateVelocity(*velocity, ms, factor, [](const TrackerRec& tracker) {
+        return std::sqrt(squaredLength(tracker.dx, tracker.dy));
+    });
     velocity->velocity = result;
     return result == 0;
 }
@@ -268,36 +213,17 @@ void acceleratePointerPredictable(_DeviceIntRec* device, int first, int count, i
     if (control && control->num != 0 && control->den != 0) {
         const float acceleration = static_cast<float>(control->num) / control->den;
         const float threshold = static_cast<float>(control->threshold);
-        const float v = velocity->velocity;
-        const float lastV = velocity->lastVelocity;
-        float mult;
-        if (v <= 0) {
-            mult = 1.0f;
-        } else if (velocity->averaging && v != lastV) {
-            // Simpson's rule over the change of velocity since the last event.
-            mult = (BasicComputeAcceleration(device, velocity, v, threshold, acceleration) +
-                    BasicComputeAcceleration(device, velocity, lastV, threshold, acceleration) +
-                    4.0f * BasicComputeAcceleration(device, velocity, (lastV + v) * 0.5f,
-                                                    threshold, acceleration)) /
-                   6.0f;
-        } else {
-            mult = BasicComputeAcceleration(device, velocity, v, threshold, acceleration);
-        }
+        const float mult = averagedAcceleration(
+            velocity->velocity, velocity->lastVelocity, velocity->averaging, [&](float v) {
+                return BasicComputeAcceleration(device, velocity, v, threshold, acceleration);
+            });
 
         if (!(mult == 1.0f && velocity->constantAcceleration == 1.0f)) {
             float fx = static_cast<float>(dx);
             float fy = static_cast<float>(dy);
             if (mult > 1.0f && velocity->softening) {
-                // Half a count less while the motion speeds up, half more
-                // while it slows down: rounds the start and end of a stroke.
-                if (dx < -1 || dx > 1) {
-                    if (dx > velocity->lastDx) fx = dx - 0.5f;
-                    else if (dx < velocity->lastDx) fx = dx + 0.5f;
-                }
-                if (dy < -1 || dy > 1) {
-                    if (dy > velocity->lastDy) fy = dy - 0.5f;
-                    else if (dy < velocity->lastDy) fy = dy + 0.5f;
-                }
+                fx = softened<float>(dx, velocity->lastDx);
+                fy = softened<float>(dy, velocity->lastDy);
             }
             const float scale = velocity->constantAcceleration;
             if (hasX && dx != 0)

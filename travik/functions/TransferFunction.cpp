@@ -70,21 +70,31 @@ void TransferFunction::debug(std::ostream&) const {}
 TransferFunction::~TransferFunction() {}
 
 void TransferFunction::normalizeInput(int* dx, int* dy, ZevozozuDevice* input) const {
-    double defaultValue = kReferenceCpi;
-    const double factor = kReferenceCpi / input->getResolution(&defaultValue);
-    if (std::isfinite(factor) && factor > 0 && factor != 1.0) {
+    const double factor = inputNormalizationFactor(input);
+    if (factor != 1.0) {
         *dx = truncatePixels(*dx * factor);
         *dy = truncatePixels(*dy * factor);
     }
 }
 
 void TransferFunction::normalizeOutput(int* dx, int* dy, DisplayDevice* output) const {
-    double defaultValue = kReferencePpi;
-    const double factor = output->getResolution(nullptr, nullptr, &defaultValue) / kReferencePpi;
-    if (std::isfinite(factor) && factor > 1.0) {
+    const double factor = outputNormalizationFactor(output);
+    if (factor != 1.0) {
         *dx = truncatePixels(*dx * factor);
         *dy = truncatePixels(*dy * factor);
     }
+}
+
+double TransferFunction::inputNormalizationFactor(ZevozozuDevice* input) const {
+    double defaultValue = kReferenceCpi;
+    const double factor = kReferenceCpi / input->getResolution(&defaultValue);
+    return std::isfinite(factor) && factor > 0 ? factor : 1.0;
+}
+
+double TransferFunction::outputNormalizationFactor(DisplayDevice* output) const {
+    double defaultValue = kReferencePpi;
+    const double factor = output->getResolution(nullptr, nullptr, &defaultValue) / kReferencePpi;
+    return std::isfinite(factor) && factor > 1.0 ? factor : 1.0;
 }
 
 // float(INT_MAX) rounds up to 2^31, so the valid range is [-2^31, 2^31).

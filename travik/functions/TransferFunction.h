@@ -83,6 +83,11 @@ protected:
     // factor is finite and above 1 (denser displays are never scaled down).
     // Results beyond the int range saturate.
     void normalizeOutput(int* dx, int* dy, DisplayDevice* output) const;
+    // The factors of the two above, for functions that scale real values
+    // without truncation: 400 / resolution of input, and resolution of
+    // output / 96; 1 wherever the int form leaves the counts unchanged.
+    double inputNormalizationFactor(ZevozozuDevice* input) const;
+    double outputNormalizationFactor(DisplayDevice* output) const;
 
     // Rounding shared by the integer paths that carry sub-pixel motion:
     // returns floor(scaled) and stores the fraction left over,

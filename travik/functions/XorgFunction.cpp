@@ -1,6 +1,10 @@
 #include "travik/functions/XorgFunction.h"
 
+#include <climits>
+#include <cmath>
 #include <cstdint>
+#include <iostream>
+#include <string>
 
 namespace travik {
 
@@ -15,6 +19,9 @@ const int kDefaultProfile = 0;  // classic
 const float kDefaultVelocityScaling = 10.0f;
 const float kDefaultConstantAcceleration = 1.0f;
 const float kDefaultMinimumAcceleration = 1.0f;
+
+// The value of "server" that selects the current server's routines.
+const char* const kCurrentServer = "1.21";
 
 struct OpaqueName {
     const char* name;
@@ -46,6 +53,23 @@ int millisecondsSince(TimeStamp::nanotime origin, TimeStamp::nanotime t) {
     return static_cast<int>(static_cast<uint32_t>(static_cast<uint64_t>(ms)));
 }
 
+// Adds delta to *position and returns the whole pixels crossed,
+// floor(after) - floor(before). Beyond the int range the result saturates
+// and the position restarts at 0, so one absurd event does not stall later
+// ones; NaN moves nothing.
+int advancePosition(double* position, double delta) {
+    if (std::isnan(delta)) return 0;
+    const double before = *position;
+    const double after = before + delta;
+    const double crossed = std::floor(after) - std::floor(before);
+    if (crossed >= -2147483648.0 && crossed <= 2147483647.0) {  // false for NaN
+        *position = after;
+        return static_cast<int>(crossed);
+    }
+    *position = 0;
+    return delta > 0 ? INT_MAX : INT_MIN;
+}
+
 }  // namespace
 
 XorgFunction::XorgFunction(URI& uri, ZevozozuDevice* input, DisplayDevice* output)
@@ -62,7 +86,9 @@ XorgFunction::XorgFunction(URI& uri, ZevozozuDevice* input, DisplayDevice* outpu
       ca(kDefaultConstantAcceleration),
       ma(kDefaultMinimumAcceleration),
       normalize(false),
-      uri(uri) {
+      uri(uri),
+      xPosition(0),
+      yPosition(0) {
     this->uri.generalize();
     URI::getQueryArg(uri.query, "num", &num);
     URI::getQueryArg(uri.query, "den", &den);
@@ -78,6 +104,25 @@ XorgFunction::XorgFunction(URI& uri, ZevozozuDevice* input, DisplayDevice* outpu
     URI::getQueryArg(uri.query, "cm", &cm);
     URI::getQueryArg(uri.query, "ca", &ca);
     URI::getQueryArg(uri.query, "ma", &ma);
+
+    std::string server;
+    URI::getQueryArg(uri.query, "server", &server);
+    if (server == kCurrentServer) {
+        CurrentServerAcceleration::Settings settings;
+        settings.scheme = scheme;
+        settings.profile = profile;
+        settings.num = num;
+        settings.den = den;
+        settings.threshold = thr;
+        settings.velocityScaling = cm;
+        settings.constantAcceleration = ca;
+        settings.minimumAcceleration = ma;
+        current.reset(new CurrentServerAcceleration(settings));
+        return;
+    }
+    if (!server.empty())
+        std::cerr << "XorgFunction: unknown server \"" << server
+                  << "\", using the older server's routines" << std::endl;
     device = createDevice(num, den, thr, scheme, profile, cm, ca, ma);
 }
 
@@ -86,12 +131,47 @@ XorgFunction::~XorgFunction() {
 }
 
 void XorgFunction::clearState() {
+    if (current) {
+        current->clearState();
+        xPosition = 0;
+        yPosition = 0;
+        return;
+    }
     destroyDevice(device);
     device = createDevice(num, den, thr, scheme, profile, cm, ca, ma);
 }
 
+void XorgFunction::applyCurrent(int dx, int dy, TimeStamp::nanotime timestamp, double* x,
+                                double* y) {
+    const double in = normalize ? inputNormalizationFactor(input) : 1.0;
+    double values[2] = {dx * in, dy * in};
+
+    const TimeStamp::nanotime t = timestamp == TimeStamp::undef ? TimeStamp::now() : timestamp;
+    int ms = 0;
+    if (timeOrigin == TimeStamp::undef) timeOrigin = t;
+    else ms = CurrentServerAcceleration::serverMilliseconds(timeOrigin, t);
+
+    current->accelerate(&values[0], &values[1], ms);
+
+    const double out = normalize ? outputNormalizationFactor(output) : 1.0;
+    for (double& value : values) {
+        value *= out;
+        if (std::isnan(value)) value = 0;  // a position plus NaN is lost for good
+    }
+    *x = values[0];
+    *y = values[1];
+}
+
 void XorgFunction::applyi(int dx, int dy, int* dxPixels, int* dyPixels,
                           TimeStamp::nanotime timestamp) {
+    if (current) {
+        double x = 0;
+        double y = 0;
+        applyCurrent(dx, dy, timestamp, &x, &y);
+        *dxPixels = advancePosition(&xPosition, x);
+        *dyPixels = advancePosition(&yPosition, y);
+        return;
+    }
     int values[2] = {dx, dy};
     if (normalize) normalizeInput(&values[0], &values[1], input);
 
@@ -110,6 +190,10 @@ void XorgFunction::applyi(int dx, int dy, int* dxPixels, int* dyPixels,
 
 void XorgFunction::applyd(int dx, int dy, double* dxPixels, double* dyPixels,
                           TimeStamp::nanotime timestamp) {
+    if (current) {
+        applyCurrent(dx, dy, timestamp, dxPixels, dyPixels);
+        return;
+    }
     int x = 0;
     int y = 0;
     applyi(dx, dy, &x, &y, timestamp);
@@ -134,6 +218,7 @@ URI XorgFunction::getURI(bool expanded) const {
     }
     if (expanded) URI::addQueryArg(query, "normalize", normalize ? "1" : "0");
     else if (normalize) URI::addQueryArg(query, "normalize", "1");
+    if (current) URI::addQueryArg(query, "server", kCurrentServer);
     return result;
 }
 

@@ -26,16 +26,48 @@
 //   "cm" (float, 10): velocity scaling; "ca" (float, 1): constant
 //       acceleration, multiplies velocities and outputs; "ma" (float, 1):
 //       minimum acceleration factor (predictable scheme only).
+//   "server" (text, absent): the X server whose routines run. Absent or
+//       empty: the older server's routines (PointerAcceleration.h,
+//       PredictableAcceleration.h), as described everywhere else in this
+//       header. "1.21": the current server's (CurrentServerAcceleration.h);
+//       the names and every other key keep their meaning (cm, ca, ma are
+//       read as floats and widened, which is how the server holds them: ca
+//       of "constant deceleration D" is the float nearest 1/D). Any other
+//       value prints 'XorgFunction: unknown server "<value>", using the
+//       older server's routines' on the standard error stream and then does
+//       just that.
 // Any value is safe: results beyond the int range saturate at INT_MIN or
 // INT_MAX, and a NaN result (for example from "ca=nan") gives 0 counts.
+//
+// With "server=1.21" three things differ, by choice, from the older
+// routines, which only know whole counts:
+// - applyd returns the real accelerated values of the current server's
+//   scheme (it does not go through applyi and its rounding); a NaN value
+//   gives 0, infinities are returned as they are.
+// - applyi returns the whole pixels of a running real sum: for each event
+//   the real values v are added to a sum P per axis (0 at construction and
+//   after clearState) and the result is floor(P + v) - floor(P), the motion
+//   of a pointer kept as a real position that starts on a whole pixel. A
+//   result beyond the int range saturates at INT_MIN or INT_MAX and restarts
+//   the sum at 0; a NaN value gives 0 and leaves the sum as it was.
+// - "normalize" scales the real values, without truncation: the counts by
+//   400 / the device's resolution before the scheme, its values by the
+//   display's resolution / 96 (when above 1) after it; applyi rounds only
+//   through the running sum.
+// The scheme also sees the server's millisecond clock: whole milliseconds
+// of the time stamps, differenced (CurrentServerAcceleration::
+// serverMilliseconds), where the older routines truncate the elapsed time.
 //
 // One instance serves one caller at a time.
 
 #ifndef TRAVIK_FUNCTIONS_XORGFUNCTION_H
 #define TRAVIK_FUNCTIONS_XORGFUNCTION_H
 
+#include <memory>
+
 #include "travik/foundation/TimeStamp.h"
 #include "travik/foundation/URI.h"
+#include "travik/functions/CurrentServerAcceleration.h"
 #include "travik/functions/PointerAcceleration.h"
 #include "travik/functions/TransferFunction.h"
 
@@ -52,7 +84,8 @@ public:
     XorgFunction& operator=(const XorgFunction&) = delete;
 
     // Replaces the emulated device (remainders, velocity history) by a fresh
-    // one. The time origin stays.
+    // one; with "server=1.21" forgets the velocity history and the running
+    // sums instead. The time origin stays.
     void clearState() override;
     // Counts in, counts out (whole display pixels). timestamp in nanoseconds;
     // TimeStamp::undef reads the clock. The first event sets the time origin;
@@ -63,13 +96,16 @@ public:
     // seamlessly.
     void applyi(int dx, int dy, int* dxPixels, int* dyPixels,
                 TimeStamp::nanotime timestamp = TimeStamp::undef) override;
-    // applyi converted to double: never fractional.
+    // applyi converted to double: never fractional. With "server=1.21" the
+    // real values instead (see above).
     void applyd(int dx, int dy, double* dxPixels, double* dyPixels,
                 TimeStamp::nanotime timestamp = TimeStamp::undef) override;
     // 'xorg:<opaque>?num=..&den=..&thr=..[&cm=..&ca=..&ma=..]&normalize=..'
-    // (cm, ca, ma only for the predictable scheme); not expanded, only the
-    // values that differ from their defaults, and 'normalize=1' only when
-    // set. The construction URI's opaque part, host, port and path are kept.
+    // (cm, ca, ma only for the predictable scheme), then 'server=1.21' when
+    // the current server's routines run (expanded or not); not expanded,
+    // only the values that differ from their defaults, and 'normalize=1'
+    // only when set. The construction URI's opaque part, host, port and path
+    // are kept.
     // It loads back into an equivalent function except that cm, ca and ma
     // keep only 6 significant digits.
     URI getURI(bool expanded = false) const override;
@@ -91,6 +127,14 @@ private:
     float ma;            // minimum acceleration
     bool normalize;
     URI uri;             // the construction URI, generalised
+    // The current server's routines ("server=1.21"; device is then null);
+    // null: the older ones.
+    std::unique_ptr<CurrentServerAcceleration> current;
+    double xPosition;    // pixels: running sums of current's values, for applyi
+    double yPosition;
+
+    // The current server's values of one event, normalised when asked.
+    void applyCurrent(int dx, int dy, TimeStamp::nanotime timestamp, double* x, double* y);
 };
 
 }  // namespace travik

@@ -36,8 +36,8 @@ public:
     // contains "default:" anywhere, is replaced by the environment variable
     // ZEVOZOZU_DEVICE (empty when unset); a text that is still empty becomes
     // "any:?debugLevel=1". Schemes (exact case): "dummy" makes a
-    // DummyZevozozuDevice; "any" and "input" name the platform device and
-    // are unsupported while it is not built in. An unsupported scheme throws
+    // DummyZevozozuDevice; "any" and "input" make the platform's system
+    // device (SystemZevozozuDevice). Any other scheme throws
     // std::runtime_error 'Unsupported zevozozu device: "<text>"' (the text
     // after the default rules); constructor errors propagate.
     static ZevozozuDevice* create(std::string uri);

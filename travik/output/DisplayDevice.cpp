@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "travik/output/DummyDisplayDevice.h"
+#include "travik/output/PlatformDisplayDevicePrivate.h"
 
 namespace travik {
 
@@ -20,7 +21,9 @@ DisplayDevice* DisplayDevice::create(std::string uri) {
     if (uri.empty()) uri = "any:?debugLevel=1";
 
     URI parsed(uri);
-    // "any" and "xorgdisplay" are served by the X11 display once it is built in.
+    // "any" and "xorgdisplay" name the X11 display (unsupported in a build without X11).
+    if (parsed.scheme == "any" || parsed.scheme == "xorgdisplay")
+        return createPlatformDisplayDevice(parsed, uri);
     if (parsed.scheme == "dummy") return new DummyDisplayDevice(parsed);
     throw std::runtime_error("Unsupported display device: \"" + uri + "\"");
 }

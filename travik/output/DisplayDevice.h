@@ -37,8 +37,8 @@ public:
     // contains "default:" anywhere, is replaced by the environment variable
     // DISPLAY_DEVICE (empty when unset); a text that is still empty becomes
     // "any:?debugLevel=1". Schemes (exact case): "dummy" makes a
-    // DummyDisplayDevice; "any" and "xorgdisplay" name the X11 display and
-    // are unsupported while it is not built in. An unsupported scheme throws
+    // DummyDisplayDevice; "any" and "xorgdisplay" make the X11 display
+    // (unsupported in a build without X11). An unsupported scheme throws
     // std::runtime_error 'Unsupported display device: "<text>"' (the text
     // after the default rules); constructor errors propagate.
     static DisplayDevice* create(std::string uri);

@@ -1,0 +1,246 @@
+// Lifetimes across threads on the machine emulated by umockdev: removing a
+// device while its callback runs, destroying system devices from callbacks
+// and from other threads while reports flow, unplugging and plugging again,
+// and the grab that seizing devices share.
+
+#include <gtest/gtest.h>
+#include <linux/input.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "linuxSyscallSpy.h"
+#include "linuxTestbed.h"
+#include "travik/input/ZevozozuDevice.h"
+#include "travik/input/ZevozozuDeviceManager.h"
+
+namespace travik {
+namespace test {
+namespace {
+
+typedef std::unique_ptr<ZevozozuDevice> DevicePtr;
+
+DevicePtr make(const std::string& uri) { return DevicePtr(ZevozozuDevice::create(uri)); }
+
+const Event kSyn{EV_SYN, SYN_REPORT, 0};
+Event relX(int value) { return Event{EV_REL, REL_X, value}; }
+
+const char kMouse[] = "usb-mouse";
+const char kNode[] = "/dev/input/event5";
+const char kUri[] = "input:/dev/input/event5";
+
+// A callback that stops inside until the test lets it go.
+struct Gate {
+    std::atomic<bool> entered{false};
+    std::atomic<bool> open{false};
+    std::atomic<bool> left{false};
+    void pass() {
+        entered = true;
+        waitUntil([this] { return open.load(); });
+        left = true;
+    }
+};
+
+// A device whose callback destroys it at its first report.
+struct SelfDestroying {
+    std::atomic<ZevozozuDevice*> device{nullptr};
+    std::atomic<bool> done{false};
+    static void callback(void* context, TimeStamp::nanotime, int, int, int) {
+        SelfDestroying* self = static_cast<SelfDestroying*>(context);
+        ZevozozuDevice* mine = self->device.exchange(nullptr);
+        if (!mine) return;
+        delete mine;
+        self->done = true;  // the last access to self
+    }
+};
+
+class linuxDeviceLifetimeTest : public LinuxInputTest {};
+
+TEST_F(linuxDeviceLifetimeTest, UnpluggingWhileTheCallbackRunsWaitsForItWithoutDeadlock) {
+    plugAndWait(kMouse, kUri);
+    ReportLog log;
+    Gate gate;
+    log.onReport = [&](const Report&) { gate.pass(); };
+    const DevicePtr device = make(kUri);
+    device->setZevozozuCallback(ReportLog::callback, &log);
+    testbed().write(kNode, evdevBytes({relX(1), kSyn}));
+    ASSERT_TRUE(waitUntil([&] { return gate.entered.load(); }));
+
+    testbed().unplug(kMouse);
+    // The removal waits for the callback; the manager stays usable meanwhile.
+    EXPECT_EQ(ZevozozuDeviceManager::get()->getDescriptorCount(), 1u);
+    const DevicePtr other = make("any:");
+    EXPECT_TRUE(other->isActive());
+    gate.open = true;
+
+    ASSERT_TRUE(waitForAttached(kUri, false));
+    EXPECT_TRUE(waitUntil([&] { return !device->isActive() && !other->isActive(); }));
+    EXPECT_EQ(log.reports().size(), 1u);
+    // The event thread goes on: a device plugged in again is registered afresh
+    // and read by a new reader.
+    plugAndWait(kMouse, kUri);
+    ASSERT_TRUE(waitUntil([&] { return device->isActive(); }));
+    testbed().write(kNode, evdevBytes({relX(2), kSyn}));
+    ASSERT_TRUE(log.waitForCount(2));
+    EXPECT_EQ(log.reports()[1].dx, 2);
+}
+
+TEST_F(linuxDeviceLifetimeTest, ACallbackMayDestroyItsOwnDevice) {
+    plugAndWait(kMouse, kUri);
+    ReportLog doomedLog;
+    ReportLog survivorLog;
+    ZevozozuDevice* doomed = ZevozozuDevice::create(kUri);
+    doomedLog.onReport = [&](const Report&) {
+        delete doomed;
+        doomed = nullptr;
+    };
+    doomed->setZevozozuCallback(ReportLog::callback, &doomedLog);
+    const DevicePtr survivor = make(kUri);
+    survivor->setZevozozuCallback(ReportLog::callback, &survivorLog);
+    // Two frames of one batch: the first destroys the first device, which
+    // gets no second call; the second device bound to the node gets both.
+    testbed().write(kNode, evdevBytes({relX(1), kSyn, relX(2), kSyn}));
+    ASSERT_TRUE(survivorLog.waitForCount(2));
+    EXPECT_EQ(doomedLog.reports().size(), 1u);
+    EXPECT_EQ(doomed, nullptr);
+    testbed().write(kNode, evdevBytes({relX(3), kSyn}));
+    ASSERT_TRUE(survivorLog.waitForCount(3));
+    EXPECT_EQ(doomedLog.reports().size(), 1u);
+}
+
+TEST_F(linuxDeviceLifetimeTest, DestroyingADeviceWaitsUntilItsCallbackReturns) {
+    plugAndWait(kMouse, kUri);
+    ReportLog log;
+    Gate gate;
+    log.onReport = [&](const Report&) { gate.pass(); };
+    ZevozozuDevice* device = ZevozozuDevice::create(kUri);
+    device->setZevozozuCallback(ReportLog::callback, &log);
+    testbed().write(kNode, evdevBytes({relX(1), kSyn}));
+    ASSERT_TRUE(waitUntil([&] { return gate.entered.load(); }));
+
+    std::atomic<bool> destroyed{false};
+    std::atomic<bool> callbackDoneAtReturn{false};
+    std::thread application([&] {
+        delete device;
+        callbackDoneAtReturn = gate.left.load();
+        destroyed = true;
+    });
+    // While the callback runs, the destructor does not return.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(destroyed.load());
+    gate.open = true;
+    application.join();
+    EXPECT_TRUE(callbackDoneAtReturn.load()) << "the destructor returned before the callback";
+    // Nothing more reaches the destroyed device's callback.
+    const DevicePtr witness = make(kUri);
+    ReportLog witnessLog;
+    witness->setZevozozuCallback(ReportLog::callback, &witnessLog);
+    testbed().write(kNode, evdevBytes({relX(2), kSyn}));
+    ASSERT_TRUE(witnessLog.waitForCount(1));
+    EXPECT_EQ(log.reports().size(), 1u);
+}
+
+TEST_F(linuxDeviceLifetimeTest, DevicesComeAndGoWhileReportsFlow) {
+    plugAndWait(kMouse, kUri);
+    plugAndWait("ps2-touchpad", "input:/dev/input/mouse8");
+    std::atomic<bool> stop{false};
+    std::atomic<int> written{0};
+    // The hardware side: both nodes report without pause.
+    std::thread hardware([&] {
+        while (!stop) {
+            testbed().write(kNode, evdevBytes({relX(1), kSyn}));
+            testbed().write("/dev/input/mouse8", {0x08, 1, 0});
+            ++written;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    // Applications create devices, set and replace callbacks and destroy
+    // them, while callbacks destroy devices of their own.
+    auto churn = [&](const char* uri) {
+        for (int i = 0; i < 150; ++i) {
+            ReportLog log;
+            SelfDestroying own;
+            own.device = ZevozozuDevice::create(uri);
+            own.device.load()->setZevozozuCallback(SelfDestroying::callback, &own);
+            DevicePtr device = make(uri);
+            device->setZevozozuCallback(ReportLog::callback, &log);
+            device->setZevozozuCallback(ReportLog::callback, &log);
+            if (i % 10 == 0) log.waitForCount(1);
+            // Once this returns, log is never touched again.
+            device.reset();
+            // Whoever takes the device destroys it; when the callback took it,
+            // it is still running: wait for its last step.
+            ZevozozuDevice* mine = own.device.exchange(nullptr);
+            if (mine) delete mine;
+            else waitUntil([&] { return own.done.load(); });
+        }
+    };
+    std::thread first(churn, "any:");
+    std::thread second(churn, "input:/dev/input/mouse8");
+    first.join();
+    second.join();
+    stop = true;
+    hardware.join();
+    EXPECT_GT(written.load(), 0);
+    // Still in working order.
+    ReportLog log;
+    const DevicePtr device = make(kUri);
+    device->setZevozozuCallback(ReportLog::callback, &log);
+    testbed().write(kNode, evdevBytes({relX(7), kSyn}));
+    ASSERT_TRUE(waitUntil([&] {
+        for (const Report& report : log.reports()) {
+            if (report.dx == 7) return true;
+        }
+        return false;
+    }));
+}
+
+class linuxSeizeTest : public LinuxInputTest {
+protected:
+    void SetUp() override {
+        LinuxInputTest::SetUp();
+        clearGrabRequests();
+    }
+    static std::vector<long> grabValues() {
+        std::vector<long> values;
+        for (const GrabRequest& request : grabRequests()) values.push_back(request.value);
+        return values;
+    }
+};
+
+TEST_F(linuxSeizeTest, SeizingDevicesShareOneGrab) {
+    plugAndWait(kMouse, kUri);
+    DevicePtr first = make(std::string(kUri) + "?seize=1");
+    DevicePtr second = make("any:?seize");
+    DevicePtr bystander = make(kUri);  // not seizing
+    ASSERT_TRUE(second->isActive());
+    EXPECT_EQ(grabValues(), std::vector<long>({1})) << "grabbed once, by the first";
+
+    bystander.reset();  // two seizing devices count: no release
+    first.reset();
+    EXPECT_EQ(grabValues(), std::vector<long>({1}));
+    second.reset();  // the last one releases
+    EXPECT_EQ(grabValues(), std::vector<long>({1, 0}));
+    // All requests went to one descriptor.
+    const std::vector<GrabRequest> requests = grabRequests();
+    EXPECT_EQ(requests[0].fd, requests[1].fd);
+}
+
+TEST_F(linuxSeizeTest, UnpluggingReleasesAndReBindingGrabsAgain) {
+    plugAndWait(kMouse, kUri);
+    const DevicePtr seizing = make("any:?seize=1");
+    ASSERT_TRUE(seizing->isActive());
+    unplugAndWait(kMouse, kUri);
+    ASSERT_TRUE(waitUntil([&] { return !seizing->isActive(); }));
+    EXPECT_EQ(grabValues(), std::vector<long>({1, 0})) << "released with the lost device";
+    plugAndWait(kMouse, kUri);
+    ASSERT_TRUE(waitUntil([&] { return seizing->isActive(); }));
+    EXPECT_EQ(grabValues(), std::vector<long>({1, 0, 1})) << "the new node is grabbed";
+}
+
+}  // namespace
+}  // namespace test
+}  // namespace travik

@@ -1,0 +1,130 @@
+// Steps of the predictable scheme that the older server's routines
+// (PredictableAcceleration.h, single precision) and the current server's
+// (CurrentServerAcceleration.h, double precision) have in common: the same
+// rule in a different number format. Each step is a template over the number
+// type, so that each caller keeps its own arithmetic to the last bit.
+//
+// Private to the library's implementation files (not installed).
+
+#ifndef TRAVIK_FUNCTIONS_PREDICTABLESCHEMEPRIVATE_H
+#define TRAVIK_FUNCTIONS_PREDICTABLESCHEMEPRIVATE_H
+
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+
+namespace travik {
+
+// Defaults of the velocity record, the same for both servers.
+const int kPredictableTrackerCount = 16;
+const int kPredictableResetTimeMs = 300;          // trackers this old are ignored
+const double kPredictableMaxRelativeDifference = 0.2;
+const double kPredictableMaxDifference = 1.0;     // velocity units
+const int kPredictableInitialRange = 2;
+
+// later - earlier on a 32-bit millisecond clock that wraps: the true small
+// difference even across the wrap, and never an overflow.
+inline int wrappingMillisecondDifference(int later, int earlier) {
+    const uint32_t difference = static_cast<uint32_t>(later) - static_cast<uint32_t>(earlier);
+    return static_cast<int>(difference);  // modulo 2^32 (two's complement)
+}
+
+// The fixed direction masks of small motions (dx in -1 ... 1 and dy at most
+// 1; the callers differ in the lower bound of dy). First matching row wins.
+inline int smallMotionDirection(int dx, int dy) {
+    if (dx > 0 && dy > 0) return 0x1c;
+    if (dx > 0 && dy < 0) return 0x07;
+    if (dx < 0 && dy < 0) return 0xc1;
+    if (dx < 0 && dy > 0) return 0x70;
+    if (dx == 1) return 0x0e;
+    if (dx == -1) return 0xe0;
+    if (dy == 1) return 0x38;
+    if (dy == 0) return 0xff;
+    return 0x83;
+}
+
+// Direction masks of Compute for |dx|, |dy| <= 5 through a cache, so the
+// common case of a mouse report needs no arc tangent; others are computed.
+// One cache per Compute, shared by every thread: 0 marks an entry not yet
+// computed (no mask is 0), and relaxed atomics suffice because every writer
+// stores the same value.
+template <int (*Compute)(int, int)>
+int cachedDirection(int dx, int dy) {
+    const int reach = 5;
+    const int side = 2 * reach + 1;
+    static std::atomic<int> cache[side * side];
+    if (dx < -reach || dx > reach || dy < -reach || dy > reach) return Compute(dx, dy);
+    std::atomic<int>& entry = cache[(dx + reach) * side + (dy + reach)];
+    int direction = entry.load(std::memory_order_relaxed);
+    if (direction == 0) {
+        direction = Compute(dx, dy);
+        entry.store(direction, std::memory_order_relaxed);
+    }
+    return direction;
+}
+
+// The velocity estimate over a velocity record's tracker ring (fields
+// trackers, trackerCount, currentTracker, resetTime, initialRange,
+// maxDifference, maxRelativeDifference; trackers with time and direction).
+// Walks from the tracker before the newest one backward while the trackers
+// are younger than the reset time and keep one direction; a tracker's
+// velocity is distance(tracker) / age * factor (0 at age 0). The first
+// velocities (up to the initial range, or while none was found) set the
+// initial velocity; a later one that differs from it by more than the
+// maximum difference and by the maximum relative difference ends the walk.
+// Returns the last velocity accepted, 0 when none.
+template <typename Real, typename Record, typename Distance>
+Real estimateVelocity(const Record& record, int ms, Real factor, Distance distance) {
+    const int count = record.trackerCount;
+    Real result = 0;
+    Real initial = 0;
+    int mask = 0xff;
+    for (int offset = 1; offset < count; ++offset) {
+        const auto& tracker = record.trackers[(count + record.currentTracker - offset) % count];
+        const int age = wrappingMillisecondDifference(ms, tracker.time);
+        if (age >= record.resetTime || age < 0) break;
+        mask &= tracker.direction;
+        if (mask == 0) break;  // the motion no longer keeps one direction
+        const Real v = age == 0 ? Real(0) : Real(distance(tracker)) / age * factor;
+        if (v == 0) continue;
+        if (initial == 0 || offset <= record.initialRange) {
+            result = initial = v;
+        } else {
+            const Real difference = std::fabs(initial - v);
+            if (difference > record.maxDifference &&
+                difference / (v + initial) >= record.maxRelativeDifference)
+                break;
+            result = v;
+        }
+    }
+    return result;
+}
+
+// The acceleration factor at velocity v after lastV: 1 without motion; with
+// averaging (and a change of velocity) Simpson's rule over the change,
+// (B(v) + B(lastV) + 4 B((lastV + v) / 2)) / 6; otherwise B(v). basic is the
+// profile bounded below by the minimum acceleration.
+template <typename Real, typename Basic>
+Real averagedAcceleration(Real v, Real lastV, bool averaging, Basic basic) {
+    if (v <= 0) return Real(1);
+    if (averaging && v != lastV)
+        return (basic(v) + basic(lastV) + Real(4) * basic((lastV + v) * Real(0.5))) / Real(6);
+    return basic(v);
+}
+
+// Softening of an accelerated value d against the previous value of its axis:
+// half a count less while the motion speeds up, half more while it slows
+// down, nothing for |d| <= 1 or an equal value. Rounds the start and end of
+// a stroke.
+template <typename Real, typename Value>
+Real softened(Value d, Value previous) {
+    if (d < -1 || d > 1) {
+        if (d > previous) return Real(d) - Real(0.5);
+        if (d < previous) return Real(d) + Real(0.5);
+    }
+    return Real(d);
+}
+
+}  // namespace travik
+
+#endif

@@ -1,0 +1,58 @@
+#include "travik/functions/xorgSystemFunctionScheme.h"
+
+#include <iostream>
+#include <string>
+
+#include "travik/functions/PlatformFunctionSchemes.h"
+#include "travik/functions/xorgSystemPointerAcceleration.h"
+#include "travik/output/DisplayDevice.h"
+
+namespace travik {
+
+namespace {
+
+// Compiled only with X11, so "system" exists exactly when the X11 part is built.
+const bool registered = registerPlatformFunctionScheme("system", &resolveSystemFunctionScheme);
+
+}  // namespace
+
+void resolveSystemFunctionScheme(URI& uri, ZevozozuDevice*, DisplayDevice* output) {
+    // The name must outlive the connection's construction only; kept as a string so that the
+    // display's URI may go.
+    std::string displayName;
+    bool named = false;
+    if (output) {
+        const URI described = output->getURI(false);
+        if (described.scheme == "xorgdisplay" && !described.opaque.empty()) {
+            displayName = described.opaque;
+            named = true;
+        }
+    }
+
+    URI resolved = uri;
+    {
+        xorgSystemPointerAcceleration acceleration(named ? displayName.c_str() : nullptr);
+        int num = 0;
+        int den = 0;
+        int threshold = 0;
+        acceleration.get(&num, &den, &threshold);
+        if (!uri.query.empty()) {
+            URI::getQueryArg(uri.query, "num", &num);
+            URI::getQueryArg(uri.query, "den", &den);
+            URI::getQueryArg(uri.query, "thr", &threshold);
+            acceleration.set(num, den, threshold);
+        }
+        // Read back: the server may have applied its own rules to what was asked.
+        acceleration.get(&num, &den, &threshold);
+
+        resolved.scheme = "xorg";
+        resolved.query.clear();
+        URI::addQueryArg(resolved.query, "num", num);
+        URI::addQueryArg(resolved.query, "den", den);
+        URI::addQueryArg(resolved.query, "thr", threshold);
+        std::cerr << resolved.asString() << std::endl;
+    }  // the connection closes here
+    uri = resolved;
+}
+
+}  // namespace travik
