@@ -23,7 +23,8 @@ foreach(test_source IN LISTS linux_input_tests)
                                LIBRARIES PkgConfig::LIBUDEV)
   elseif(UMOCKDEV_FOUND AND UMOCKDEV_WRAPPER)
     travik_add_test_executable(${test_name}
-      SOURCES ${test_source} ${linux_test_dir}/linuxTestbed.cpp ${linux_test_dir}/linuxSyscallSpy.cpp
+      SOURCES ${test_source} ${linux_test_dir}/linuxTestbed.cpp
+              ${linux_test_dir}/linuxSyscallSpy.cpp
       LABELS umockdev
       LIBRARIES PkgConfig::UMOCKDEV ${CMAKE_DL_LIBS}
       LAUNCHER ${UMOCKDEV_WRAPPER})

@@ -53,6 +53,11 @@ if(travik_sanitizers)
     list(APPEND sanitize_flags -fsanitize=float-cast-overflow)
   endif()
   add_compile_options(${sanitize_flags})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC's flow analysis sees through the instrumentation badly and warns of values "maybe
+    # used uninitialized" that the plain build proves initialised (std::optional members).
+    add_compile_options(-Wno-maybe-uninitialized)
+  endif()
   add_link_options(${sanitize_flags})
   if(DARARUDUV_BUILD_FUZZERS)
     # Coverage feedback for libFuzzer in the library too; only the fuzz targets link the

@@ -5,36 +5,48 @@
 // 1000 Hz mouse would send it. Each report is converted twice, through applyi (whole pixels,
 // with the remainders the function carries) and through applyd (fractional pixels), by two
 // instances made from the same URI so that neither path disturbs the other's state.
+//
+// Given a real device ('--device any:' or an input: URI), it prints the reports as they come
+// instead, until Ctrl-C or the time limit of --seconds.
 
 #include "travik/travik.h"
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
 const char* const kUsage =
-    "usage: dararuduv-example [--device URI] [--display URI] [--function URI]\n"
+    "usage: dararuduv-example [--device URI] [--display URI] [--function URI] [--seconds N]\n"
     "\n"
     "Feeds a scripted stroke (1 ms between reports) through a transfer function and prints,\n"
-    "per report, the time stamp, the counts and the pixels from applyi and applyd.\n"
+    "per report, the time stamp, the counts and the pixels from applyi and applyd. With a real\n"
+    "device it prints the device's reports as they come, until Ctrl-C or the time limit.\n"
     "\n"
-    "  --device URI    zevozozu device   (default 'dummy:?cpi=800&hz=1000')\n"
+    "  --device URI    zevozozu device   (default 'dummy:?cpi=800&hz=1000';\n"
+    "                                     'any:' for the first attached mouse or touchpad)\n"
     "  --display URI   display           (default 'dummy:?ppi=110&bw=1920&bh=1080&hz=60';\n"
     "                                     'any:' for the X display of DISPLAY)\n"
     "  --function URI  transfer function (default 'sigmoid:')\n"
+    "  --seconds N     with a real device, stop after N seconds (default: at Ctrl-C)\n"
     "  --help          this text\n";
 
 struct Options {
     std::string device = "dummy:?cpi=800&hz=1000";
     std::string display = "dummy:?ppi=110&bw=1920&bh=1080&hz=60";
     std::string function = "sigmoid:";
+    double seconds = 0;  // 0: no time limit
 };
 
 // Exits with status 2 on a usage error, after naming it.
@@ -45,6 +57,16 @@ Options parseOptions(int argc, char** argv) {
         if (arg == "--help" || arg == "-h") {
             std::cout << kUsage;
             std::exit(0);
+        }
+        if (arg == "--seconds") {
+            char* end = nullptr;
+            options.seconds = i + 1 < argc ? std::strtod(argv[i + 1], &end) : -1;
+            if (i + 1 >= argc || *end != '\0' || !(options.seconds > 0)) {
+                std::cerr << "dararuduv-example: --seconds needs a positive number\n";
+                std::exit(2);
+            }
+            ++i;
+            continue;
         }
         std::string* target = nullptr;
         if (arg == "--device") target = &options.device;
@@ -80,6 +102,65 @@ std::vector<std::pair<int, int>> scriptedStroke() {
     return stroke;
 }
 
+std::atomic<bool> interrupted{false};
+
+void onInterrupt(int) { interrupted = true; }
+
+// What the callback of a real device works with. The callback runs on the device's reader
+// thread, the only thread that uses the two functions while the device reports.
+struct LiveContext {
+    travik::TransferFunction* integerPath;
+    travik::TransferFunction* realPath;
+    std::atomic<long> reports{0};
+};
+
+void printReport(void* context, travik::TimeStamp::nanotime t, int dx, int dy, int buttons) {
+    LiveContext* live = static_cast<LiveContext*>(context);
+    int px = 0, py = 0;
+    double rx = 0, ry = 0;
+    live->integerPath->applyi(dx, dy, &px, &py, t);
+    live->realPath->applyd(dx, dy, &rx, &ry, t);
+    std::printf("%-30s %5d %5d %3d   %7d %7d   %10.4f %10.4f\n",
+                travik::TimeStamp::int2string(t).c_str(), dx, dy, buttons, px, py, rx, ry);
+    std::fflush(stdout);
+    ++live->reports;
+}
+
+// Prints the reports of a real device until Ctrl-C or the time limit. Says so while no
+// attached device fits the URI.
+void runLive(travik::ZevozozuDevice& input, travik::TransferFunction& integerPath,
+             travik::TransferFunction& realPath, double seconds) {
+    LiveContext live{&integerPath, &realPath};
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
+    std::printf("%-30s %5s %5s %3s   %7s %7s   %10s %10s\n", "time", "dx", "dy", "btn",
+                "applyi x", "y", "applyd x", "y");
+    std::fflush(stdout);
+    input.setZevozozuCallback(printReport, &live);
+
+    const auto start = std::chrono::steady_clock::now();
+    bool wasActive = !input.isActive();  // so that the first pass says where we stand
+    while (!interrupted) {
+        const bool active = input.isActive();
+        if (active != wasActive) {
+            if (active)
+                std::cerr << "reading " << input.getURI(false, false) << " (Ctrl-C to stop)"
+                          << std::endl;
+            else
+                std::cerr << "waiting for a device that fits " << input.getURI(false, false)
+                          << " to be attached..." << std::endl;
+            wasActive = active;
+        }
+        if (seconds > 0 && std::chrono::steady_clock::now() - start >=
+                               std::chrono::duration<double>(seconds))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    // The device must stop calling back before the functions go away.
+    input.setZevozozuCallback(nullptr, nullptr);
+    std::cerr << live.reports << " reports" << std::endl;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -103,6 +184,11 @@ int main(int argc, char** argv) {
                     "(%.2f x %.2f), refresh rate %g Hz\n",
                     bounds.x, bounds.y, bounds.width, bounds.height, size.width, size.height, ppi,
                     hppi, vppi, output->getRefreshRate());
+
+        if (dynamic_cast<travik::SystemZevozozuDevice*>(input.get())) {
+            runLive(*input, *integerPath, *realPath, options.seconds);
+            return 0;
+        }
 
         std::printf("%-30s %5s %5s   %7s %7s   %10s %10s\n", "time", "dx", "dy", "applyi x",
                     "y", "applyd x", "y");

@@ -135,8 +135,8 @@ TEST_F(linuxDeviceLifetimeTest, DestroyingADeviceWaitsUntilItsCallbackReturns) {
     application.join();
     EXPECT_TRUE(callbackDoneAtReturn.load()) << "the destructor returned before the callback";
     // Nothing more reaches the destroyed device's callback.
+    ReportLog witnessLog;  // outlives the device it serves
     const DevicePtr witness = make(kUri);
-    ReportLog witnessLog;
     witness->setZevozozuCallback(ReportLog::callback, &witnessLog);
     testbed().write(kNode, evdevBytes({relX(2), kSyn}));
     ASSERT_TRUE(witnessLog.waitForCount(1));

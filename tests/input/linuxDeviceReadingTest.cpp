@@ -222,12 +222,13 @@ TEST_F(linuxDeviceReadingTest, BatchFramesShareATimeStampThatFunctionsAccept) {
     // give defined results.
     const std::unique_ptr<DisplayDevice> display(DisplayDevice::create("dummy:?ppi=96"));
     for (const char* function : {"xorg:", "subpixel:?transFunc=constant%3A%3Fcdgain%3D2"}) {
+        // Declared before the device, which is destroyed first.
         ReportLog log;
+        std::vector<std::pair<double, double>> pixels;
+        std::unique_ptr<TransferFunction> transfer;
         plugAndWait("usb-mouse", "input:/dev/input/event5");
         const DevicePtr device = make("input:/dev/input/event5");
-        std::unique_ptr<TransferFunction> transfer(
-            TransferFunction::create(function, device.get(), display.get()));
-        std::vector<std::pair<double, double>> pixels;
+        transfer.reset(TransferFunction::create(function, device.get(), display.get()));
         log.onReport = [&](const Report& report) {
             double px = 0.0;
             double py = 0.0;

@@ -43,42 +43,51 @@ DevicePtr make(const std::string& uri) { return DevicePtr(ZevozozuDevice::create
     _exit(::testing::Test::HasFailure() ? 1 : 0);
 }
 
-// Runs scenario in a child process that starts without a manager.
-#define IN_FRESH_PROCESS(scenario)                                 \
-    do {                                                           \
-        GTEST_FLAG_SET(death_test_style, "threadsafe");            \
-        EXPECT_EXIT((scenario(), finish()), ::testing::ExitedWithCode(0), ""); \
-    } while (0)
+// Runs scenario in a child process that starts without a manager (the child
+// runs the binary again up to here: "threadsafe" death tests).
+void inFreshProcess(void (*scenario)()) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT((scenario(), finish()), ::testing::ExitedWithCode(0), "");
+}
 
 void devicesPresentAtStartAreFoundOnce() {
     Testbed& testbed = Testbed::get();
     testbed.load("usb-mouse");
     testbed.load("ps2-touchpad");
+    testbed.load("mice");
     ZevozozuDeviceManager* manager = ZevozozuDeviceManager::get();
     EXPECT_TRUE(waitForAttached("input:/dev/input/event5"));
     EXPECT_TRUE(waitForAttached("input:/dev/input/mouse8"));
+    EXPECT_TRUE(waitForAttached("input:/dev/input/mice"));
+    testbed.unplug("mice");  // plugged again below, to mark a point in the uevents
+    EXPECT_TRUE(waitForAttached("input:/dev/input/mice", false));
 
     NoticeLog log;
     manager->addDeviceUpdateCallback(NoticeLog::callback, &log);
     // Reported again, as the monitor reports a device that the enumeration
     // has already found: ignored.
     testbed.announce("usb-mouse", "add");
-    // Uevents are handled in order: once this arrives, the duplicate was seen.
-    testbed.load("mice");
+    // Not needed for the order (uevents are handled in turn, so once the
+    // next arrival is told the duplicate was seen): the emulation's own path
+    // handling is not safe for two threads at once, and the manager is busy
+    // with the duplicate's udev look-ups for a moment.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    testbed.plug("mice");
     EXPECT_TRUE(log.waitFor("input:/dev/input/mice", true));
     EXPECT_EQ(log.count("input:/dev/input/event5", true), 0u);
 
     // One record, one removal.
     testbed.unplug("usb-mouse");
     EXPECT_TRUE(log.waitFor("input:/dev/input/event5", false));
-    testbed.unplug("mice");
-    EXPECT_TRUE(log.waitFor("input:/dev/input/mice", false));
+    EXPECT_TRUE(waitUntil([] { return attachedURIs().size() == 2; }));
     EXPECT_EQ(log.count("input:/dev/input/event5", false), 1u);
-    EXPECT_EQ(attachedURIs(), std::vector<std::string>({"input:/dev/input/mouse8"}));
+    EXPECT_EQ(attachedURIs(),
+              std::vector<std::string>({"input:/dev/input/mice", "input:/dev/input/mouse8"}));
+    manager->removeDeviceUpdateCallback(NoticeLog::callback, &log);
 }
 
 TEST(linuxStartupTest, DevicesPresentAtStartAreFoundOnce) {
-    IN_FRESH_PROCESS(devicesPresentAtStartAreFoundOnce);
+    inFreshProcess(devicesPresentAtStartAreFoundOnce);
 }
 
 void firstCallsRaceForOneManager() {
@@ -93,7 +102,9 @@ void firstCallsRaceForOneManager() {
     for (ZevozozuDeviceManager* each : seen) EXPECT_EQ(each, seen[0]);
 }
 
-TEST(linuxStartupTest, FirstCallsRaceForOneManager) { IN_FRESH_PROCESS(firstCallsRaceForOneManager); }
+TEST(linuxStartupTest, FirstCallsRaceForOneManager) {
+    inFreshProcess(firstCallsRaceForOneManager);
+}
 
 void theFirstDebugDeviceListsEveryDevice() {
     Testbed& testbed = Testbed::get();
@@ -151,7 +162,7 @@ void theFirstDebugDeviceListsEveryDevice() {
 }
 
 TEST(linuxStartupTest, TheFirstDebugDeviceListsEveryDevice) {
-    IN_FRESH_PROCESS(theFirstDebugDeviceListsEveryDevice);
+    inFreshProcess(theFirstDebugDeviceListsEveryDevice);
 }
 
 }  // namespace

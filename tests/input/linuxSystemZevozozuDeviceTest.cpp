@@ -76,7 +76,8 @@ TEST_F(linuxSystemZevozozuDeviceTest, UrisOfUnboundDevices) {
          "any:?vendor=39321&debugLevel=2&hz=500"},
         {"any:?vendor=0x9999&debugLevel=2&hz=500", true, true,
          "any:?vendor=39321&debugLevel=2&cpi=400&hz=500&seize=0"},
-        {"any:?product=5&seize=1", true, false, "any:?product=5&debugLevel=0&cpi=400&hz=125&seize=1"},
+        {"any:?product=5&seize=1", true, false,
+         "any:?product=5&debugLevel=0&cpi=400&hz=125&seize=1"},
     };
     for (const UriCase& c : cases) {
         const DevicePtr device = make(c.given);

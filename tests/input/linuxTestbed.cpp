@@ -142,7 +142,9 @@ std::string Testbed::terminalOf(const std::string& node) {
 
 std::vector<std::string> attachedURIs() {
     std::vector<std::string> texts;
-    for (const ZevozozuDeviceDescriptor& descriptor : ZevozozuDeviceManager::get()->getDescriptors()) {
+    const std::vector<ZevozozuDeviceDescriptor> descriptors =
+        ZevozozuDeviceManager::get()->getDescriptors();
+    for (const ZevozozuDeviceDescriptor& descriptor : descriptors) {
         texts.push_back(descriptor.uri.asString());
     }
     return texts;
@@ -158,7 +160,8 @@ bool waitForAttached(const std::string& uriText, bool present) {
 
 // ---- Recorders ----
 
-void ReportLog::callback(void* context, TimeStamp::nanotime timestamp, int dx, int dy, int buttons) {
+void ReportLog::callback(void* context, TimeStamp::nanotime timestamp, int dx, int dy,
+                         int buttons) {
     ReportLog* self = static_cast<ReportLog*>(context);
     const Report report{timestamp, dx, dy, buttons, std::this_thread::get_id()};
     if (self->onReport) self->onReport(report);

@@ -58,7 +58,8 @@ TEST_F(linuxZevozozuDeviceManagerTest, EachFixtureIsDescribedByItsNodeAndNames) 
             EXPECT_EQ(descriptor.vendorID, expected.vendorID) << expected.fixture;
             EXPECT_EQ(descriptor.productID, expected.productID) << expected.fixture;
             // Nothing but scheme and path.
-            EXPECT_TRUE(descriptor.uri.host.empty() && descriptor.uri.query.empty()) << expected.fixture;
+            EXPECT_TRUE(descriptor.uri.host.empty() && descriptor.uri.query.empty())
+                << expected.fixture;
         }
         EXPECT_TRUE(found) << expected.fixture;
     }
@@ -226,8 +227,9 @@ TEST_F(linuxZevozozuDeviceManagerTest, VendorAndProductSelectTheDevice) {
 
 TEST_F(linuxZevozozuDeviceManagerTest, UriHelpers) {
     ZevozozuDeviceManager* m = manager();
-    EXPECT_EQ(m->generalizeAny(URI("any:?vendor=0x1234&product=0xab&cpi=800&debugLevel=2")).asString(),
-              "any:?vendor=4660&product=171");
+    EXPECT_EQ(
+        m->generalizeAny(URI("any:?vendor=0x1234&product=0xab&cpi=800&debugLevel=2")).asString(),
+        "any:?vendor=4660&product=171");
     EXPECT_EQ(m->generalizeAny(URI("any:?debugLevel=1")).asString(), "any:");
     EXPECT_EQ(m->generalizeAny(URI("any://u:p@h/x?product=7#f")).asString(), "any://h/x?product=7");
     EXPECT_EQ(m->generalizeSpecific(URI("input://u@h/dev/input/event5?cpi=800#f")).asString(),

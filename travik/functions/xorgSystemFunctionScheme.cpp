@@ -36,7 +36,13 @@ void resolveSystemFunctionScheme(URI& uri, ZevozozuDevice*, DisplayDevice* outpu
         int den = 0;
         int threshold = 0;
         acceleration.get(&num, &den, &threshold);
-        if (!uri.query.empty()) {
+        // "server" picks the emulation's routines, not a setting of the X server: a query
+        // that holds nothing else sets nothing.
+        std::string server;
+        const bool hasServer = URI::getQueryArg(uri.query, "server", &server);
+        std::string settings = uri.query;
+        URI::removeQueryArg(settings, "server");
+        if (!settings.empty()) {
             URI::getQueryArg(uri.query, "num", &num);
             URI::getQueryArg(uri.query, "den", &den);
             URI::getQueryArg(uri.query, "thr", &threshold);
@@ -50,6 +56,7 @@ void resolveSystemFunctionScheme(URI& uri, ZevozozuDevice*, DisplayDevice* outpu
         URI::addQueryArg(resolved.query, "num", num);
         URI::addQueryArg(resolved.query, "den", den);
         URI::addQueryArg(resolved.query, "thr", threshold);
+        if (hasServer) URI::addQueryArg(resolved.query, "server", URI::encode(server, 1));
         std::cerr << resolved.asString() << std::endl;
     }  // the connection closes here
     uri = resolved;

@@ -24,7 +24,8 @@ class DisplayDevice;
 // output is null. When uri's query is non-empty, "num", "den" and "thr" (int; an absent key
 // keeps the server's value) are first set on the server, which changes the pointer
 // acceleration of every client of that server; this happens even when the query holds none of
-// the three keys. Every other query argument is dropped; the other members of uri stay. The
+// the three keys. "server" (XorgFunction.h) is kept, after them, and alone does not count as a
+// non-empty query. Every other query argument is dropped; the other members of uri stay. The
 // resolved text and a newline go to stderr. Without an X server that can be opened it throws
 // std::runtime_error "xorgSystemPointerAcceleration: can't open display", writes nothing and
 // leaves uri unchanged. input is not used. Opens and closes its own X connection within the

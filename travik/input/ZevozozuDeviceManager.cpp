@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <iostream>
+#include <sstream>
 
 #include "travik/input/SystemZevozozuDevice.h"
 
@@ -81,7 +82,8 @@ void ZevozozuDeviceManager::callCallbackFunctions(std::unique_lock<std::mutex>& 
         lock.unlock();
         info.function(info.context, descriptor, wasAdded);
         lock.lock();
-        runningListeners.erase(std::find(runningListeners.begin(), runningListeners.end(), running));
+        runningListeners.erase(
+            std::find(runningListeners.begin(), runningListeners.end(), running));
         callbackFinished.notify_all();
         next = callbackInfos.upper_bound(info);
     }
@@ -168,9 +170,13 @@ ZevozozuDeviceManager::ZevozozuDeviceData* ZevozozuDeviceManager::findDataForDev
 
 void ZevozozuDeviceManager::printDeviceInfo(ZevozozuDeviceData* data, bool added) {
     const char* prefix = added ? (data->zevozozuList.empty() ? "  " : "+ ") : "- ";
-    std::cerr << prefix << data->uri.asString() << " [vend:0x" << std::hex << data->vendorID
-              << ", prod:0x" << data->productID << std::dec << " - " << data->vendor << " "
-              << data->product << "]" << std::endl;
+    // Formatted apart: switching std::cerr to hexadecimal would race with
+    // other threads writing to it.
+    std::ostringstream line;
+    line << prefix << data->uri.asString() << " [vend:0x" << std::hex << data->vendorID
+         << ", prod:0x" << data->productID << std::dec << " - " << data->vendor << " "
+         << data->product << "]\n";
+    std::cerr << line.str() << std::flush;
 }
 
 // ---- System devices and matching ----
@@ -285,7 +291,8 @@ URI ZevozozuDeviceManager::anyToSpecific(const URI& uri) const {
 
 URI ZevozozuDeviceManager::anyToSpecificLocked(const URI& uri) const {
     if (uri.scheme != "any") {
-        std::cerr << "ZevozozuDeviceManager::anyToSpecific: URI scheme must be \"any\"" << std::endl;
+        std::cerr << "ZevozozuDeviceManager::anyToSpecific: URI scheme must be \"any\""
+                  << std::endl;
         return uri;
     }
     int vendor = -1;

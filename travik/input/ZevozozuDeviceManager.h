@@ -207,7 +207,8 @@ private:
     // Internal steps; all are called with stateMutex held through lock.
     void callCallbackFunctions(std::unique_lock<std::mutex>& lock,
                                const ZevozozuDeviceDescriptor& descriptor, bool wasAdded);
-    void addDescriptor(std::unique_lock<std::mutex>& lock, const ZevozozuDeviceDescriptor& descriptor);
+    void addDescriptor(std::unique_lock<std::mutex>& lock,
+                       const ZevozozuDeviceDescriptor& descriptor);
     void removeDescriptor(std::unique_lock<std::mutex>& lock,
                           const ZevozozuDeviceDescriptor& descriptor);
     void convertAnyCandidates();

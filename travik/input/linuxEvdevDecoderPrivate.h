@@ -40,8 +40,8 @@ public:
     // Decodes count bytes and appends one frame per completed SYN_REPORT to
     // frames. query (may be null: treated as failing) is called with
     // context after a SYN_DROPPED span ends.
-    void decode(const unsigned char* bytes, std::size_t count, std::vector<linuxMotionFrame>& frames,
-                ButtonQuery query, void* context);
+    void decode(const unsigned char* bytes, std::size_t count,
+                std::vector<linuxMotionFrame>& frames, ButtonQuery query, void* context);
 
     // The button state after the events decoded so far.
     int buttons() const { return buttonState; }

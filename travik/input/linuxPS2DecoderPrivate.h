@@ -25,7 +25,8 @@ public:
     linuxPS2Decoder();
 
     // Decodes count bytes and appends one frame per completed packet.
-    void decode(const unsigned char* bytes, std::size_t count, std::vector<linuxMotionFrame>& frames);
+    void decode(const unsigned char* bytes, std::size_t count,
+                std::vector<linuxMotionFrame>& frames);
 
 private:
     unsigned char partial[packetBytes];  // an incomplete trailing packet

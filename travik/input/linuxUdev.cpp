@@ -7,7 +7,9 @@
 namespace travik {
 
 void linuxUdevDeleter::operator()(udev* context) const { udev_unref(context); }
-void linuxUdevMonitorDeleter::operator()(udev_monitor* monitor) const { udev_monitor_unref(monitor); }
+void linuxUdevMonitorDeleter::operator()(udev_monitor* monitor) const {
+    udev_monitor_unref(monitor);
+}
 void linuxUdevDeviceDeleter::operator()(udev_device* device) const { udev_device_unref(device); }
 
 URI uriFromDevice(udev_device* device) {
@@ -69,9 +71,9 @@ int hexAttribute(udev_device* device, const char* name) {
 
 double endpointFrequencyHz(unsigned bInterval, double speedMbps) {
     if (bInterval == 0) return -1.0;
-    // USB 2.0 specification, interrupt endpoints: high-speed devices (480
-    // Mbit/s) and faster count bInterval as an exponent of 125 us
-    // micro-frames; slower ones count it in 1 ms frames.
+    // USB 2.0, interrupt endpoints: high-speed devices (480 Mbit/s) and
+    // faster count bInterval as an exponent of 125 us micro-frames; slower
+    // ones count it in 1 ms frames.
     if (speedMbps >= 480.0) return 8000.0 / std::ldexp(1.0, static_cast<int>(bInterval) - 1);
     return 1000.0 / bInterval;
 }

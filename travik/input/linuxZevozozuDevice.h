@@ -8,6 +8,14 @@
 // them) sees its motion. When bound to a USB mouse read through its event
 // node, it reports the rate given by the mouse's endpoint polling interval
 // unless "hz" is set.
+//
+// Reports: one callback per evdev frame (ended by SYN_REPORT) or PS/2
+// packet, dy growing downwards for every kind of node. Every report carries
+// the time at which the reader woke up for it, so the frames that one read
+// batch holds share a time stamp: the rate estimate counts the repeats
+// nowhere, and a transfer function sees no time pass between them (an
+// "xorg" function an age of 0 ms, a "subpixel" function an infinite speed;
+// both give defined results).
 
 #ifndef TRAVIK_INPUT_LINUXZEVOZOZUDEVICE_H
 #define TRAVIK_INPUT_LINUXZEVOZOZUDEVICE_H

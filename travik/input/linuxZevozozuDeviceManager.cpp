@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <linux/input.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -24,27 +26,30 @@
 
 namespace travik {
 
-// Waits until fd is readable, with cancellation enabled only for the wait
-// (then a cancellation point follows, as a cancel requested meanwhile must
-// act here and not in the decoding or dispatch after it). poll rather than
-// select: a descriptor above FD_SETSIZE would overflow an fd_set.
-bool checkDev(int fd) {
-    pollfd wanted{fd, POLLIN, 0};
-    int previous;
-    pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, &previous);
-    const int ready = poll(&wanted, 1, -1);
-    const int error = errno;
-    pthread_testcancel();
-    pthread_setcancelstate(previous, nullptr);
-    if (ready < 0) {
-        if (error != EINTR) {
-            errno = error;
-            std::perror("linuxZevozozuDevice::eventloop");
-        }
-        return false;
+// What one wait of a thread of the manager ended with.
+enum class Wait { readable, stopped, nothing };
+
+// Waits until fd is readable (fd -1: never) or a stop is requested on stopFd.
+// This wait is the only place where a thread acts on a stop request: never
+// while it holds a lock, decodes or runs callbacks. poll rather than select:
+// a descriptor above FD_SETSIZE would overflow an fd_set.
+Wait checkDev(int fd, int stopFd) {
+    pollfd wanted[2] = {{stopFd, POLLIN, 0}, {fd, POLLIN, 0}};
+    const nfds_t count = fd >= 0 ? 2 : 1;
+    if (poll(wanted, count, -1) < 0) {
+        if (errno != EINTR) std::perror("linuxZevozozuDevice::eventloop");
+        return Wait::nothing;
+    }
+    if (wanted[0].revents != 0) {
+        // Taking the request also orders the requester's earlier steps
+        // before ours for thread checkers, which do not count a poll.
+        std::uint64_t requests;
+        const ssize_t taken = read(stopFd, &requests, sizeof(requests));
+        static_cast<void>(taken);  // the request stands either way
+        return Wait::stopped;
     }
     // Errors and hang-ups count as readable: the read tells what happened.
-    return wanted.revents != 0;
+    return count == 2 && wanted[1].revents != 0 ? Wait::readable : Wait::nothing;
 }
 
 namespace {
@@ -54,10 +59,10 @@ namespace {
 // 512 of the second.
 const std::size_t kReadBytes = 64 * sizeof(input_event);
 
-// Sleeps until the thread is cancelled; for a reader whose device is gone.
-void waitForCancellation() {
-    pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, nullptr);
-    for (;;) poll(nullptr, 0, -1);
+// A stop request: one count on the thread's eventfd, which stays readable.
+bool requestStop(int stopFd) {
+    const std::uint64_t one = 1;
+    return write(stopFd, &one, sizeof(one)) == static_cast<ssize_t>(sizeof(one));
 }
 
 void printUdevDevice(udev_device* device) {
@@ -79,15 +84,20 @@ void printUdevDevice(udev_device* device) {
 
 struct linuxZevozozuDeviceManager::linuxZevozozuDeviceData : public ZevozozuDeviceData {
     explicit linuxZevozozuDeviceData(linuxZevozozuDeviceManager* owner) : manager(owner) {}
+    ~linuxZevozozuDeviceData() override {
+        if (stopFd >= 0) close(stopFd);
+    }
 
     linuxZevozozuDeviceManager* const manager;
     // The opened node, read-only and non-blocking; -1 once closed. Written
     // before registration and by the clean-up under stateMutex; read by the
     // reader thread and, under stateMutex, by grab requests.
     int fd = -1;
-    // The reader thread; event thread only (and the destructor after it).
+    // The reader thread and the eventfd on which it is asked to stop; event
+    // thread only (and the destructor after it), and the reader's own wait.
     pthread_t thread{};
     bool threadStarted = false;
+    int stopFd = -1;
     // The event node the record reads, while discovery looks at it; the event
     // thread releases it before registration (udev objects stay on the
     // event thread). readsEvents keeps the answer.
@@ -123,8 +133,14 @@ linuxZevozozuDeviceManager::linuxZevozozuDeviceManager() {
         // Without netlink the devices present at start-up are still found.
         std::perror("linuxZevozozuDeviceManager::linuxZevozozuDeviceManager");
     }
+    eventStopFd = eventfd(0, EFD_CLOEXEC);
+    if (eventStopFd < 0) {
+        std::perror("linuxZevozozuDeviceManager::linuxZevozozuDeviceManager");
+        throw std::runtime_error("linuxZevozozuDeviceManager: eventfd failed");
+    }
     const int failed = pthread_create(&eventThread, nullptr, eventloop, this);
     if (failed) {
+        close(eventStopFd);
         errno = failed;
         std::perror("linuxZevozozuDeviceManager::linuxZevozozuDeviceManager");
         throw std::runtime_error("linuxZevozozuDeviceManager: pthread_create failed");
@@ -132,13 +148,14 @@ linuxZevozozuDeviceManager::linuxZevozozuDeviceManager() {
 }
 
 linuxZevozozuDeviceManager::~linuxZevozozuDeviceManager() {
-    const int failed = pthread_cancel(eventThread);
-    if (failed) {
-        errno = failed;
+    // The event thread stops at its next wait (after the enumeration, or
+    // after the uevent it is handling).
+    if (!requestStop(eventStopFd)) {
         std::perror("linuxZevozozuDeviceManager::~linuxZevozozuDeviceManager");
     } else {
         pthread_join(eventThread, nullptr);
     }
+    close(eventStopFd);
     // The event thread is gone: the records can only leave through here now.
     std::vector<linuxZevozozuDeviceData*> remaining;
     {
@@ -156,8 +173,6 @@ linuxZevozozuDeviceManager::~linuxZevozozuDeviceManager() {
 
 void* linuxZevozozuDeviceManager::eventloop(void* argument) {
     auto* self = static_cast<linuxZevozozuDeviceManager*>(argument);
-    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
-    pthread_setcanceltype(PTHREAD_CANCEL_DEFERRED, nullptr);
 
     // The monitor receives before the enumeration starts, so that a device
     // plugged in meanwhile is reported by one or the other (or both: the
@@ -184,15 +199,17 @@ void* linuxZevozozuDeviceManager::eventloop(void* argument) {
         }
     }
     for (const std::string& path : paths) {
-        linuxUdevDevicePtr device(udev_device_new_from_syspath(self->udevContext.get(), path.c_str()));
+        linuxUdevDevicePtr device(
+            udev_device_new_from_syspath(self->udevContext.get(), path.c_str()));
         if (device) self->checkFoundDevice(device.get());
     }
 
-    if (monitorFd < 0) waitForCancellation();
+    // Without a monitor there is nothing to follow: wait for the stop.
     for (;;) {
-        if (checkDev(monitorFd)) self->monitor_readable();
+        const Wait event = checkDev(monitorFd, self->eventStopFd);
+        if (event == Wait::stopped) return nullptr;
+        if (event == Wait::readable) self->monitor_readable();
     }
-    return nullptr;
 }
 
 void linuxZevozozuDeviceManager::monitor_readable() {
@@ -224,7 +241,9 @@ void linuxZevozozuDeviceManager::checkFoundDevice(udev_device* device) {
     const char* nodePath = udev_device_get_devnode(node);
     record->devicePath = nodePath ? nodePath : "";
     record->readsEvents = record->evDevice != nullptr;
-    if (record->readsEvents) record->detectedFrequency = detectedFrequencyOf(record->evDevice.get());
+    if (record->readsEvents) {
+        record->detectedFrequency = detectedFrequencyOf(record->evDevice.get());
+    }
     record->evDevice.reset();
 
     // Reported by both the enumeration and the monitor, or an "add" of a
@@ -242,7 +261,10 @@ void linuxZevozozuDeviceManager::checkFoundDevice(udev_device* device) {
     registerDevice(registered->devicePath, registered);
     // Only this thread unregisters a record whose reader has not started, so
     // it is still alive here.
-    const int failed = pthread_create(&registered->thread, nullptr, checkReports, registered);
+    registered->stopFd = eventfd(0, EFD_CLOEXEC);
+    const int failed = registered->stopFd < 0
+                           ? errno
+                           : pthread_create(&registered->thread, nullptr, checkReports, registered);
     if (failed) {
         errno = failed;
         std::perror("linuxZevozozuDeviceManager::checkFoundDevice");
@@ -252,7 +274,8 @@ void linuxZevozozuDeviceManager::checkFoundDevice(udev_device* device) {
 }
 
 void linuxZevozozuDeviceManager::fillDevInfo(udev_device* device, linuxZevozozuDeviceData* record) {
-    udev_device* usbDevice = udev_device_get_parent_with_subsystem_devtype(device, "usb", "usb_device");
+    udev_device* usbDevice =
+        udev_device_get_parent_with_subsystem_devtype(device, "usb", "usb_device");
     if (usbDevice) {
         record->vendor = attributeOr(usbDevice, "manufacturer", "???");
         record->product = attributeOr(usbDevice, "product", "???");
@@ -300,15 +323,13 @@ void linuxZevozozuDeviceManager::stopReader(linuxZevozozuDeviceData* record) {
         return;
     }
     const pthread_t thread = record->thread;  // the record dies in the clean-up
-    const int failed = pthread_cancel(thread);
-    if (failed) {
-        errno = failed;
+    if (!requestStop(record->stopFd)) {
         std::perror("linuxZevozozuDeviceManager::checkLostDevice");
         return;
     }
-    // The cancel acts once the reader waits for input again, after any
-    // callback it is running; waiting here means that once a removal is
-    // handled the record is gone, so a device plugged in again is new.
+    // The reader stops once it waits for input again, after any callback it
+    // is running; waiting here means that once a removal is handled the
+    // record is gone, so a device plugged in again is new.
     pthread_join(thread, nullptr);
 }
 
@@ -316,18 +337,14 @@ void linuxZevozozuDeviceManager::stopReader(linuxZevozozuDeviceData* record) {
 
 void* linuxZevozozuDeviceManager::checkReports(void* argument) {
     auto* record = static_cast<linuxZevozozuDeviceData*>(argument);
-    // Cancellation acts only inside checkDev and waitForCancellation: never
-    // while the reader holds a lock or runs callbacks.
-    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
-    pthread_setcanceltype(PTHREAD_CANCEL_DEFERRED, nullptr);
-    pthread_cleanup_push(cleanup_handler, record);
     for (;;) {
-        // After ENODEV the node stays readable and every read fails: wait for
-        // the removal instead of spinning.
-        if (record->gone) waitForCancellation();
-        if (checkDev(record->fd)) record->manager->readable(record);
+        // After ENODEV the node stays readable and every read fails: wait
+        // for the removal only, instead of spinning.
+        const Wait input = checkDev(record->gone ? -1 : record->fd, record->stopFd);
+        if (input == Wait::stopped) break;
+        if (input == Wait::readable) record->manager->readable(record);
     }
-    pthread_cleanup_pop(0);
+    cleanup_handler(record);
     return nullptr;
 }
 

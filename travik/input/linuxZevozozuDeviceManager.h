@@ -19,12 +19,13 @@
 //
 // Threads: the event thread (started by the constructor) runs the start-up
 // enumeration and then the hot-plug monitor; arrival listeners and matching
-// run on it. Each reader thread waits for input with cancellation enabled and
-// decodes and dispatches with cancellation disabled, so a cancel takes effect
-// only while it waits; its clean-up unregisters the device, so removal
-// listeners and re-matching run on it. The event thread handles a removal by
-// cancelling the reader and joining it: once the removal is handled, the
-// record is gone, and a device plugged in again is registered afresh.
+// run on it. Each reader thread waits for input or for a stop request (its
+// deferred cancellation: an eventfd polled beside the node), so a stop takes
+// effect only while it waits, never while it holds a lock or runs callbacks;
+// its clean-up unregisters the device, so removal listeners and re-matching
+// run on it. The event thread handles a removal by asking the reader to stop
+// and joining it: once the removal is handled, the record is gone, and a
+// device plugged in again is registered afresh.
 //
 // Reached only through ZevozozuDeviceManager::get(); the library never
 // destroys it (its destructor, if called, stops every thread it started).
@@ -58,7 +59,7 @@ struct linuxUdevDeviceDeleter {
 
 class linuxZevozozuDeviceManager : public ZevozozuDeviceManager {
 public:
-    // Cancels and joins the event thread and every reader thread (whose
+    // Stops and joins the event thread and every reader thread (whose
     // clean-ups unregister their devices), then releases udev.
     ~linuxZevozozuDeviceManager() override;
 
@@ -85,7 +86,7 @@ private:
     // "linuxZevozozuDeviceManager: pthread_create failed".
     linuxZevozozuDeviceManager();
 
-    // Thread bodies.
+    // Thread bodies, and the reader's clean-up when it is stopped.
     static void* eventloop(void* manager);
     static void* checkReports(void* record);
     static void cleanup_handler(void* record);
@@ -109,8 +110,10 @@ private:
     // reference outlives the discovery step that made it.
     std::unique_ptr<udev, linuxUdevDeleter> udevContext;
     std::unique_ptr<udev_monitor, linuxUdevMonitorDeleter> monitor;
-    // Written by the constructor only.
+    // Written by the constructor only: the event thread and the eventfd on
+    // which it is asked to stop.
     pthread_t eventThread;
+    int eventStopFd;
 };
 
 }  // namespace travik

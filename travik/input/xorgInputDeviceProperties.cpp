@@ -9,6 +9,8 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace travik {
 
@@ -143,6 +145,17 @@ private:
     Display* display_;
 };
 
+// Keeps a device list whose entry was handed out by find_device_info for the rest of the
+// process: the caller holds a pointer into it and has no way to free it. Held here rather than
+// dropped, so the lists stay reachable (a leak checker sees them as owned, not lost); the
+// registry itself is never destroyed, so no entry dies under a caller during process exit.
+void keepForever(DeviceListPtr list) {
+    static std::mutex registryMutex;
+    static auto* registry = new std::vector<DeviceListPtr>();
+    std::lock_guard<std::mutex> lock(registryMutex);
+    registry->push_back(std::move(list));
+}
+
 }  // namespace
 
 XDeviceInfo* find_device_info(Display* display, const char* name, int onlyExtension) {
@@ -151,8 +164,8 @@ XDeviceInfo* find_device_info(Display* display, const char* name, int onlyExtens
     if (!list || count <= 0) return nullptr;
     XDeviceInfo* found = findInList(list.get(), count, name, onlyExtension);
     // The caller holds an entry of the list, so the list must stay; without a match nothing
-    // refers to it.
-    if (found) list.release();
+    // refers to it and it is freed here.
+    if (found) keepForever(std::move(list));
     return found;
 }
 

@@ -1,0 +1,144 @@
+package org.dararuduv;
+
+import java.awt.Dimension;
+import java.awt.Rectangle;
+import java.util.concurrent.atomic.AtomicBoolean;
+import java.util.concurrent.atomic.AtomicInteger;
+
+/**
+ * The display on which the pointer moves: its bounds in pixels, physical size in millimetres,
+ * resolution in pixels per inch and refresh rate in hertz.
+ *
+ * <p>A display is made from a URI, for example {@code dummy:?ppi=110&bw=1920&bh=1080&hz=60} or
+ * {@code any:} (the X display named by the environment variable DISPLAY). Each object owns a
+ * native display, released by {@link #close()}; a display must stay open as long as a {@link
+ * TransferFunction} made with it. An object is used by one thread at a time.
+ */
+public final class DisplayDevice implements AutoCloseable {
+    static {
+        NativeLibrary.load();
+    }
+
+    /** Address of the native display, 0 when there is none (read by the native methods). */
+    private long nativeHandle;
+
+    private final AtomicBoolean closed = new AtomicBoolean();
+    /** Open transfer functions made with this display. */
+    final AtomicInteger users = new AtomicInteger();
+
+    /**
+     * Opens the default display: the URI in the environment variable DISPLAY_DEVICE, or {@code
+     * any:?debugLevel=1} when it is not set.
+     *
+     * @throws IllegalArgumentException when the URI's scheme is not supported
+     * @throws RuntimeException when the display cannot be opened (with the library's message)
+     */
+    public DisplayDevice() {
+        this(null);
+    }
+
+    /**
+     * Opens the display that a URI names. An empty or null URI, or one containing "default:",
+     * stands for the default display (see {@link #DisplayDevice()}).
+     *
+     * @param uri the display's URI, such as {@code dummy:?ppi=110}
+     * @throws IllegalArgumentException when the URI's scheme is not supported
+     * @throws RuntimeException when the display cannot be opened (with the library's message)
+     */
+    public DisplayDevice(String uri) {
+        nativeHandle = initDisplayDevice(uri);
+    }
+
+    private native long initDisplayDevice(String uri);
+
+    private native void releaseDisplayDevice();
+
+    /**
+     * The resolution along the diagonal.
+     *
+     * @return pixels per inch
+     * @throws IllegalStateException when the display is closed
+     */
+    public native double getResolution();
+
+    /**
+     * The refresh rate.
+     *
+     * @return hertz
+     * @throws IllegalStateException when the display is closed
+     */
+    public native double getRefreshRate();
+
+    /**
+     * The bounds in the desktop's coordinates; fractional values are rounded outwards to whole
+     * pixels.
+     *
+     * @return a new rectangle in pixels
+     * @throws IllegalStateException when the display is closed
+     */
+    public native Rectangle getBounds();
+
+    /**
+     * The physical size of the visible area.
+     *
+     * @return a new dimension in millimetres (width and height are rounded up to whole
+     *     millimetres by {@link Dimension})
+     * @throws IllegalStateException when the display is closed
+     */
+    public native Dimension getSize();
+
+    /**
+     * Sets the level of diagnostics written to the standard error stream (0: none).
+     *
+     * @param level the level
+     * @throws IllegalStateException when the display is closed
+     */
+    public native void setDebugLevel(int level);
+
+    /**
+     * The display's configuration, with the settings that differ from their defaults; it opens
+     * an equivalent display again.
+     *
+     * @return the URI text
+     * @throws IllegalStateException when the display is closed
+     */
+    public native String getURI();
+
+    /**
+     * Whether {@link #close()} was called.
+     *
+     * @return true once closed
+     */
+    public boolean isClosed() {
+        return closed.get();
+    }
+
+    /**
+     * Releases the native display. Calling it again does nothing; afterwards every other method
+     * throws {@link IllegalStateException}.
+     *
+     * @throws IllegalStateException when a transfer function made with this display is still
+     *     open (close it first); the display then stays open
+     */
+    @Override
+    public void close() {
+        if (closed.get()) return;
+        if (users.get() > 0) {
+            throw new IllegalStateException(
+                    "DisplayDevice: still used by " + users.get() + " open TransferFunction(s)");
+        }
+        if (!closed.compareAndSet(false, true)) return;
+        releaseDisplayDevice();
+        nativeHandle = 0;
+    }
+
+    /**
+     * The URI text, or a note that the display is closed.
+     *
+     * @return a description
+     */
+    @Override
+    public String toString() {
+        return isClosed() ? "DisplayDevice[closed]" : "DisplayDevice[" + getURI() + "]";
+    }
+}

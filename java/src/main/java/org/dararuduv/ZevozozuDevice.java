@@ -1,0 +1,224 @@
+package org.dararuduv;
+
+import java.util.concurrent.atomic.AtomicBoolean;
+import java.util.concurrent.atomic.AtomicInteger;
+
+/**
+ * An input device (mouse, touchpad) that reports relative motion in device counts and the state
+ * of its buttons to a {@link MotionListener}.
+ *
+ * <p>A device is made from a URI: {@code dummy:?cpi=800&hz=1000} (a device that never moves),
+ * {@code any:} (the first attached mouse, optionally {@code any:?vendor=0x046d&product=0xc077}),
+ * or {@code input:/dev/input/event5} (one attached device). A system device stays valid while
+ * its hardware comes and goes: it is inactive while nothing fits and reports again once a fitting
+ * device is attached.
+ *
+ * <p>Each object owns a native device and keeps itself alive until {@link #close()} is called:
+ * close every device. Apart from {@link #close()} and the listener, which any thread may use, an
+ * object is used by one thread at a time.
+ */
+public final class ZevozozuDevice implements AutoCloseable {
+    static {
+        NativeLibrary.load();
+    }
+
+    /** Bit of the left button in a report's button set. */
+    public static final int BUTTON_LEFT = 1;
+    /** Bit of the right button in a report's button set. */
+    public static final int BUTTON_RIGHT = 2;
+    /** Bit of the middle button in a report's button set. */
+    public static final int BUTTON_MIDDLE = 4;
+
+    /** Address of the native device, 0 when there is none (read by the native methods). */
+    private long nativeHandle;
+
+    private volatile MotionListener listener;
+    private final AtomicBoolean closed = new AtomicBoolean();
+    /** Open transfer functions made with this device. */
+    final AtomicInteger users = new AtomicInteger();
+
+    /**
+     * Opens the default device: the URI in the environment variable ZEVOZOZU_DEVICE, or {@code
+     * any:?debugLevel=1} when it is not set. Reports go nowhere until a listener is set.
+     *
+     * @throws IllegalArgumentException when the URI's scheme is not supported
+     * @throws RuntimeException when the device cannot be made (with the library's message)
+     */
+    public ZevozozuDevice() {
+        this(null, null);
+    }
+
+    /**
+     * Opens the device that a URI names; reports go nowhere until a listener is set. An empty or
+     * null URI, or one containing "default:", stands for the default device.
+     *
+     * @param uri the device's URI
+     * @throws IllegalArgumentException when the URI's scheme is not supported
+     * @throws RuntimeException when the device cannot be made (with the library's message)
+     */
+    public ZevozozuDevice(String uri) {
+        this(uri, null);
+    }
+
+    /**
+     * Opens the device that a URI names, with the listener that hears its reports from the
+     * first one on.
+     *
+     * @param uri the device's URI (see {@link #ZevozozuDevice(String)})
+     * @param listener the listener, or null
+     * @throws IllegalArgumentException when the URI's scheme is not supported
+     * @throws RuntimeException when the device cannot be made (with the library's message)
+     */
+    public ZevozozuDevice(String uri, MotionListener listener) {
+        this.listener = listener;
+        nativeHandle = initZevozozuDevice(uri);
+    }
+
+    /**
+     * Replaces the listener; null stops the reports from going anywhere. Any thread; a report
+     * being delivered may still reach the previous listener.
+     *
+     * @param listener the new listener, or null
+     */
+    public void setMotionListener(MotionListener listener) {
+        this.listener = listener;
+    }
+
+    /**
+     * The current listener.
+     *
+     * @return the listener, or null
+     */
+    public MotionListener getMotionListener() {
+        return listener;
+    }
+
+    /** Called by the native side on the reader thread for every report. */
+    private void callback(long timestamp, int dx, int dy, int buttons) {
+        MotionListener current = listener;
+        if (current != null) current.motion(timestamp, dx, dy, buttons);
+    }
+
+    private native long initZevozozuDevice(String uri);
+
+    private native void releaseZevozozuDevice();
+
+    /**
+     * Suspends the calling thread; reports keep arriving on their own thread.
+     *
+     * @param milliseconds how long (0 or less returns at once)
+     */
+    public static native void idle(int milliseconds);
+
+    /**
+     * The resolution.
+     *
+     * @return counts per inch (400 when the device cannot tell)
+     * @throws IllegalStateException when the device is closed
+     */
+    public native double getResolution();
+
+    /**
+     * The report rate: configured, estimated from the reports, or 125 when unknown.
+     *
+     * @return reports per second
+     * @throws IllegalStateException when the device is closed
+     */
+    public native double getUpdateFrequency();
+
+    /**
+     * Whether the device delivers reports now (a system device is bound to attached hardware).
+     *
+     * @return true when active
+     * @throws IllegalStateException when the device is closed
+     */
+    public native boolean isActive();
+
+    /**
+     * The vendor identifier of the hardware.
+     *
+     * @return the identifier, 0 when unknown
+     * @throws IllegalStateException when the device is closed
+     */
+    public native int getVendorID();
+
+    /**
+     * The product identifier of the hardware.
+     *
+     * @return the identifier, 0 when unknown
+     * @throws IllegalStateException when the device is closed
+     */
+    public native int getProductID();
+
+    /**
+     * Sets the level of diagnostics written to the standard error stream (0: none).
+     *
+     * @param level the level
+     * @throws IllegalStateException when the device is closed
+     */
+    public native void setDebugLevel(int level);
+
+    /**
+     * The device's configuration, with the settings that differ from their defaults; it opens an
+     * equivalent device again.
+     *
+     * @return the URI text
+     * @throws IllegalStateException when the device is closed
+     */
+    public native String getURI();
+
+    /**
+     * The vendor's name.
+     *
+     * @return the name, "???" when unknown
+     * @throws IllegalStateException when the device is closed
+     */
+    public native String getVendor();
+
+    /**
+     * The product's name.
+     *
+     * @return the name, "???" when unknown
+     * @throws IllegalStateException when the device is closed
+     */
+    public native String getProduct();
+
+    /**
+     * Whether {@link #close()} was called.
+     *
+     * @return true once closed
+     */
+    public boolean isClosed() {
+        return closed.get();
+    }
+
+    /**
+     * Releases the native device. On return the listener runs on no other thread and is never
+     * called again. Calling it again does nothing; afterwards the other methods throw {@link
+     * IllegalStateException}. Any thread, the listener included.
+     *
+     * @throws IllegalStateException when a transfer function made with this device is still open
+     *     (close it first); the device then stays open
+     */
+    @Override
+    public void close() {
+        if (closed.get()) return;
+        if (users.get() > 0) {
+            throw new IllegalStateException(
+                    "ZevozozuDevice: still used by " + users.get() + " open TransferFunction(s)");
+        }
+        if (!closed.compareAndSet(false, true)) return;
+        releaseZevozozuDevice();
+        nativeHandle = 0;
+    }
+
+    /**
+     * The URI text, or a note that the device is closed.
+     *
+     * @return a description
+     */
+    @Override
+    public String toString() {
+        return isClosed() ? "ZevozozuDevice[closed]" : "ZevozozuDevice[" + getURI() + "]";
+    }
+}

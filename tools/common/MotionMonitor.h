@@ -1,0 +1,90 @@
+// MotionMonitor: what dararuduv-monitor (and dararuduv-demo) print for every motion report --
+// the raw report beside what one or more transfer functions make of it -- and the summary of
+// a session.
+//
+// One line per report: the time stamp (UTC time of day, microseconds), the interval since the
+// previous report in milliseconds, the counts dx and dy, the buttons (L, R, M or -), the
+// pixels of each function (applyi: whole pixels, as a pointer moves), and a running estimate
+// of the report rate. With csv, the same as comma-separated values (time stamp also in
+// nanoseconds, buttons as the bit set 1 left, 2 right, 4 middle).
+//
+// The running rate is the number of reports per second over the reports of the last second;
+// a pause of more than 100 ms (the mouse at rest) starts the window afresh, and no estimate is
+// shown until the window holds 5 reports over at least 50 ms. Reports that one read of the
+// device delivered together share a time stamp (interval 0); they count as reports all the
+// same.
+//
+// Threads: report runs on the device's report thread; the other operations on the main thread
+// once reports have stopped (after the device's callback is replaced). A mutex makes the
+// summary safe to ask for while reports still arrive, too.
+
+#ifndef TRAVIK_TOOLS_MOTIONMONITOR_H
+#define TRAVIK_TOOLS_MOTIONMONITOR_H
+
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "travik/foundation/TimeStamp.h"
+
+namespace travik {
+
+class ZevozozuDevice;
+class DisplayDevice;
+class TransferFunction;
+
+class MotionMonitor {
+public:
+    // A function to show, with its label (the URI as the user gave it). Not owned.
+    struct Column {
+        std::string label;
+        TransferFunction* function;
+    };
+
+    // Writes to out (kept, not owned). input and output are the devices the functions were
+    // made with (for the distances of the summary).
+    MotionMonitor(std::ostream& out, bool csv, std::vector<Column> columns,
+                  ZevozozuDevice* input, DisplayDevice* output);
+
+    // The legend and column titles (or the CSV header row).
+    void writeHeader();
+    // One report: runs every function on it and writes its line (flushed).
+    void report(TimeStamp::nanotime timestamp, int dx, int dy, int buttons);
+    // Reports, mean and maximum rate, counts and pixels travelled; several lines.
+    void writeSummary(std::ostream& to) const;
+
+    std::size_t reportCount() const;
+
+    // A ZevozozuCallback whose context is a MotionMonitor.
+    static void callback(void* context, TimeStamp::nanotime timestamp, int dx, int dy,
+                         int buttons);
+
+private:
+    double runningRate(TimeStamp::nanotime timestamp);
+
+    std::ostream& out;
+    const bool csv;
+    std::vector<Column> columns;
+    ZevozozuDevice* input;
+    DisplayDevice* output;
+
+    mutable std::mutex mutex;
+    std::size_t reports = 0;
+    TimeStamp::nanotime first = 0;
+    TimeStamp::nanotime last = 0;
+    std::deque<TimeStamp::nanotime> window;  // report times of the running estimate
+    double maxRate = 0;                      // highest running estimate, 0 when none
+    std::size_t movingIntervals = 0;         // intervals not longer than a pause
+    TimeStamp::nanotime movingTime = 0;      // and their total, for the mean rate
+    double countsTravelled = 0;
+    long sumDx = 0, sumDy = 0;
+    std::vector<double> pixelsTravelled;     // per column
+    std::vector<long> sumPx, sumPy;
+};
+
+}  // namespace travik
+
+#endif

@@ -1,0 +1,118 @@
+// ToolCommandLine: the command line of every dararuduv tool -- its manual (--help), its options,
+// its operands, and the URIs they carry.
+//
+// Every tool describes itself once, as a Manual; the same description drives the parsing and
+// the man-style text of --help, so the two never disagree. Usage errors (an unknown option, a
+// missing or malformed value, a text that is not a URI, a URI that the library's factories
+// refuse) are reported the same way by every tool: one line on the standard error stream,
+//     dararuduv-plot: --device 'dummy': not a URI (expected scheme:?key=value&...)
+// and exit status 2. --help prints the manual on the standard output and exits with 0.
+//
+// Accepted forms: --name VALUE, --name=VALUE, -x VALUE, -xVALUE (for options with a letter),
+// flags without a value, and "--" to end the options. Options and operands may be mixed; a
+// repeated option keeps its last value.
+//
+// Used by the main thread of a tool only.
+
+#ifndef TRAVIK_TOOLS_TOOLCOMMANDLINE_H
+#define TRAVIK_TOOLS_TOOLCOMMANDLINE_H
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace travik {
+
+class ZevozozuDevice;
+class DisplayDevice;
+class TransferFunction;
+
+class ToolCommandLine {
+public:
+    struct Option {
+        std::string name;         // long name without the dashes: "device"
+        char letter;              // short form ('o' for -o), 0 for none
+        std::string valueName;    // "URI", "FILE", "SECONDS"; empty for a flag
+        std::string description;  // help text, lines separated by "\n"
+    };
+
+    // What --help prints, in the sections of a manual page.
+    struct Manual {
+        std::string name;          // the program: "dararuduv-plot"
+        std::string summary;       // the NAME line after the dash
+        std::string synopsis;      // after the program name: "[OPTION]... FUNCTION-URI..."
+        std::string description;   // paragraphs (lines separated by "\n")
+        std::vector<Option> options;  // --help is added to these
+        std::string operandName;   // "FUNCTION-URI"; empty: the tool takes no operand
+        std::size_t minOperands;   // fewer is a usage error
+        // Further sections, as (title, text) pairs, such as ENVIRONMENT and EXAMPLES; EXIT
+        // STATUS is added after them.
+        std::vector<std::pair<std::string, std::string>> sections;
+    };
+
+    explicit ToolCommandLine(Manual manual);
+
+    // Reads argv[1 .. argc-1]. --help prints the manual and exits with status 0; a usage error
+    // exits with status 2 after one line on stderr.
+    void parse(int argc, char** argv);
+
+    // Whether the option (long name) was given.
+    bool isSet(const std::string& name) const;
+    // Its value, or fallback when it was not given.
+    std::string text(const std::string& name, const std::string& fallback) const;
+    // Its value read as a number in [minimum, maximum] (the whole text must be a number), or
+    // fallback when it was not given. Anything else is a usage error.
+    double number(const std::string& name, double fallback, double minimum, double maximum) const;
+    // The same for whole numbers.
+    long integer(const std::string& name, long fallback, long minimum, long maximum) const;
+    // The operands, in order.
+    const std::vector<std::string>& operands() const { return givenOperands; }
+
+    // Usage error: "<program>: <problem>" on stderr, exit status 2.
+    [[noreturn]] void fail(const std::string& problem) const;
+
+    // Checks that text names a URI, "scheme:..." with a scheme of letters, digits, "+", "-"
+    // and "." that starts with a letter; where names the text in the message ("--device",
+    // "FUNCTION-URI"). The empty text passes: the factories replace it by the environment's
+    // default. Anything else is a usage error.
+    void checkURI(const std::string& where, const std::string& text) const;
+    // The library's objects for URI texts (after checkURI); a factory's refusal (an unsupported
+    // scheme, a display that cannot be opened, an unreadable chain file) is a usage error that
+    // quotes the factory's message. The caller owns the result; a function must not outlive
+    // the devices it was made with.
+    std::unique_ptr<ZevozozuDevice> makeDevice(const std::string& where,
+                                               const std::string& text) const;
+    std::unique_ptr<DisplayDevice> makeDisplay(const std::string& where,
+                                               const std::string& text) const;
+    std::unique_ptr<TransferFunction> makeFunction(const std::string& where,
+                                                   const std::string& text,
+                                                   ZevozozuDevice* input,
+                                                   DisplayDevice* output) const;
+
+    // The display for text; when text is an "any" URI and no display can be opened (no X
+    // server), a dummy display made from fallbackText instead, after a note on stderr that
+    // says so. *usedFallback tells which (may be null).
+    std::unique_ptr<DisplayDevice> makeDisplayOrDummy(const std::string& where,
+                                                      const std::string& text,
+                                                      const std::string& fallbackText,
+                                                      bool* usedFallback) const;
+
+    // The manual page as --help prints it.
+    std::string manualText() const;
+    // The program's name, for messages.
+    const std::string& program() const { return manual.name; }
+
+private:
+    const Option* findLong(const std::string& name) const;
+    const Option* findLetter(char letter) const;
+
+    Manual manual;
+    std::map<std::string, std::string> values;  // by long name; "" for a flag
+    std::vector<std::string> givenOperands;
+};
+
+}  // namespace travik
+
+#endif

@@ -1,0 +1,154 @@
+// dararuduv-monitor: prints every motion report of a zevozozu device beside the pixels a
+// transfer function makes of it, and a summary when interrupted.
+
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "MotionMonitor.h"
+#include "ToolCommandLine.h"
+#include "ToolOutput.h"
+#include "travik/travik.h"
+
+namespace {
+
+using travik::ToolCommandLine;
+
+const char* const kDummyDisplay = "dummy:?ppi=110&bw=1920&bh=1080&hz=60";
+
+ToolCommandLine::Manual manual() {
+    ToolCommandLine::Manual m;
+    m.name = "dararuduv-monitor";
+    m.summary = "show the motion reports of a zevozozu device and what a function makes of them";
+    m.synopsis = "[OPTION]...";
+    m.description =
+        "Opens a zevozozu device, a display and a transfer function, and prints one line per\n"
+        "motion report: the time stamp (UTC), the interval since the previous report, the\n"
+        "counts dx and dy, the buttons held (L, R, M), the pixels the function makes of the\n"
+        "report, and a running estimate of the report rate. Interrupting it (Ctrl-C), or the\n"
+        "end of --duration or --count, prints a summary: the number of reports, the mean and\n"
+        "highest report rate, and the distance travelled in counts and in pixels.\n"
+        "\n"
+        "Notes about the device (bound, unplugged) go to the standard error stream, so that\n"
+        "the standard output holds the reports only.";
+    m.options = {
+        {"device", 0, "URI",
+         "Zevozozu device (default 'any:', the first attached device; see dararuduv-list).\n"
+         "'default:' takes ZEVOZOZU_DEVICE."},
+        {"display", 0, "URI",
+         std::string("Display (default 'any:', the X display of DISPLAY; without an X server a\n"
+                     "dummy display '") + kDummyDisplay + "', with a note)."},
+        {"function", 0, "URI",
+         "Transfer function (default 'system:', the X server's acceleration, when the display\n"
+         "is an X display, else 'sigmoid:')."},
+        {"csv", 0, "",
+         "Write comma-separated values: timestamp_ns, time, interval_ms, dx, dy, buttons\n"
+         "(1 left, 2 right, 4 middle), px, py, rate_hz. The summary then goes to the standard\n"
+         "error stream."},
+        {"output", 'o', "FILE", "Write the reports to FILE instead of the standard output."},
+        {"duration", 0, "SECONDS", "Stop after this time."},
+        {"count", 0, "N", "Stop after N reports."},
+    };
+    m.minOperands = 0;
+    m.sections = {
+        {"ENVIRONMENT",
+         "ZEVOZOZU_DEVICE, DISPLAY_DEVICE, ZEVOZOZU_FUNCTION\n"
+         "       the objects of the URI 'default:' (devices) and '' (function).\n"
+         "DISPLAY\n"
+         "       the X display of 'any:'."},
+        {"EXAMPLES",
+         "dararuduv-monitor\n"
+         "dararuduv-monitor --device 'any:?vendor=0x046d' --function 'constant:?cdgain=2'\n"
+         "dararuduv-monitor --csv -o reports.csv --duration 10"},
+    };
+    return m;
+}
+
+std::atomic<bool> interrupted(false);
+
+void onSignal(int) { interrupted = true; }
+
+std::string identity(const travik::ZevozozuDevice& device) {
+    return device.getURI(false, false).asString() + " (" + device.getVendor() + " / " +
+           device.getProduct() + ")";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ToolCommandLine commandLine(manual());
+    commandLine.parse(argc, argv);
+    const std::string deviceText = commandLine.text("device", "any:");
+    const std::string displayText = commandLine.text("display", "any:");
+    commandLine.checkURI("--device", deviceText);
+    commandLine.checkURI("--display", displayText);
+    if (commandLine.isSet("function")) {
+        commandLine.checkURI("--function", commandLine.text("function", ""));
+    }
+    const double duration = commandLine.number("duration", -1, 0, 1e9);
+    const long count = commandLine.integer("count", -1, 1, 2000000000);
+    const bool csv = commandLine.isSet("csv");
+
+    std::unique_ptr<travik::DisplayDevice> output =
+        commandLine.makeDisplayOrDummy("--display", displayText, kDummyDisplay, nullptr);
+    const bool underX = output->getURI(false).scheme == "xorgdisplay";
+    const std::string functionText =
+        commandLine.text("function", underX ? "system:" : "sigmoid:");
+    std::unique_ptr<travik::ZevozozuDevice> input = commandLine.makeDevice("--device", deviceText);
+    std::unique_ptr<travik::TransferFunction> function =
+        commandLine.makeFunction("--function", functionText, input.get(), output.get());
+
+    std::unique_ptr<travik::ToolOutput> target;
+    try {
+        target.reset(new travik::ToolOutput(commandLine.text("output", "-")));
+    } catch (const std::exception& error) {
+        std::cerr << commandLine.program() << ": " << error.what() << std::endl;
+        return 1;
+    }
+    std::ostream& out = target->stream();
+
+    std::cerr << commandLine.program() << ": display " << output->getURI(false) << " ("
+              << output->getResolution() << " ppi), function " << function->getURI(false)
+              << std::endl;
+    travik::MotionMonitor monitor(out, csv, {{functionText, function.get()}}, input.get(),
+                                  output.get());
+    monitor.writeHeader();
+
+    signal(SIGINT, onSignal);
+    signal(SIGTERM, onSignal);
+    input->setZevozozuCallback(travik::MotionMonitor::callback, &monitor);
+
+    const auto start = std::chrono::steady_clock::now();
+    bool wasActive = false;
+    bool told = false;
+    while (!interrupted) {
+        const bool active = input->isActive();
+        if (active != wasActive || !told) {
+            std::cerr << commandLine.program() << ": device " << identity(*input)
+                      << (active ? " active, reporting at " : " not attached (waiting)");
+            if (active) std::cerr << input->getUpdateFrequency() << " Hz";
+            std::cerr << std::endl;
+            wasActive = active;
+            told = true;
+        }
+        if (duration >= 0 && std::chrono::steady_clock::now() - start >=
+                                 std::chrono::duration<double>(duration)) {
+            break;
+        }
+        if (count > 0 && monitor.reportCount() >= static_cast<std::size_t>(count)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // On return no report runs any more: the monitor and the function are the main thread's.
+    input->setZevozozuCallback(nullptr, nullptr);
+    monitor.writeSummary(csv ? std::cerr : out);
+    if (!target->flush()) {
+        std::cerr << commandLine.program() << ": writing the output failed" << std::endl;
+        return 1;
+    }
+    return 0;
+}

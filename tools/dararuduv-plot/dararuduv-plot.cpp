@@ -1,0 +1,158 @@
+// dararuduv-plot: plots transfer functions -- output pixels per report and the gain against the
+// input speed -- as an SVG picture, or writes the same numbers as a CSV table.
+
+#include <cmath>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CurveSampler.h"
+#include "SvgPlot.h"
+#include "ToolCommandLine.h"
+#include "ToolOutput.h"
+#include "travik/travik.h"
+
+namespace {
+
+using travik::ToolCommandLine;
+
+const char* const kDefaultDevice = "dummy:?cpi=800&hz=125";
+const char* const kDefaultDisplay = "dummy:?ppi=110&bw=1920&bh=1080&hz=60";
+// The sweep reaches this speed unless --max-counts says otherwise: past it people rarely move
+// a mouse, and every curve of the library has reached its upper part.
+const double kDefaultMaxMetresPerSecond = 0.5;
+// At most this many speeds per curve; larger sweeps take every n-th count.
+const int kMaxSamples = 400;
+const int kWarmupReports = 16;
+const int kMeasuredReports = 32;
+
+ToolCommandLine::Manual manual() {
+    ToolCommandLine::Manual m;
+    m.name = "dararuduv-plot";
+    m.summary = "plot transfer functions against input speed";
+    m.synopsis = "[OPTION]... FUNCTION-URI...";
+    m.description =
+        "Feeds each transfer function steady motion along x at every speed of a sweep, from 0\n"
+        "to --max-counts counts per report, one report per update interval of the device, and\n"
+        "records the mean output in pixels per report after the function has settled. The\n"
+        "picture shows these pixels and the control-display gain (distance on the display over\n"
+        "distance on the desk, through the device's counts per inch and the display's pixels\n"
+        "per inch) against the speed in counts per report, with a second axis in metres per\n"
+        "second from the device's resolution and report rate, and a legend of the URIs.\n"
+        "\n"
+        "Each function's pixel curve is one <path class=\"curve\"> element of the SVG, its gain\n"
+        "curve one <path class=\"gain\">. The devices default to dummies, so the plot is the\n"
+        "same on every machine.";
+    m.options = {
+        {"device", 0, "URI",
+         std::string("Zevozozu device the functions work on (default '") + kDefaultDevice +
+             "').\nIts counts per inch and report rate set the m/s axis."},
+        {"display", 0, "URI",
+         std::string("Display the functions work on (default '") + kDefaultDisplay + "')."},
+        {"max-counts", 0, "N",
+         "Last speed of the sweep, in counts per report (default: the speed of 0.5 m/s\n"
+         "on the device, at least 10)."},
+        {"csv", 0, "", "Write the numbers as a CSV table instead of the picture: one row per\n"
+                       "speed; counts per report, m/s, then pixels and gain of each function."},
+        {"output", 'o', "FILE", "Write to FILE instead of the standard output."},
+    };
+    m.operandName = "FUNCTION-URI";
+    m.minOperands = 1;
+    m.sections = {
+        {"ENVIRONMENT",
+         "ZEVOZOZU_FUNCTION\n"
+         "       the function of an empty FUNCTION-URI ('')."},
+        {"EXAMPLES",
+         "dararuduv-plot 'sigmoid:' 'constant:?cdgain=2' 'windows:?slider=0&epp=1' -o gains.svg\n"
+         "dararuduv-plot --device 'dummy:?cpi=1600&hz=1000' --csv 'osx:?setting=1'"},
+    };
+    return m;
+}
+
+// A CSV field, quoted when it holds a separator, a quote or a line break.
+std::string csvField(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string quoted = "\"";
+    for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+}
+
+std::string csvNumber(double value) {
+    if (!std::isfinite(value)) return "";
+    std::ostringstream text;
+    text.precision(10);
+    text << value;
+    return text.str();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ToolCommandLine commandLine(manual());
+    commandLine.parse(argc, argv);
+
+    const std::string deviceText = commandLine.text("device", kDefaultDevice);
+    const std::string displayText = commandLine.text("display", kDefaultDisplay);
+    for (const std::string& uri : commandLine.operands()) commandLine.checkURI("FUNCTION-URI", uri);
+    std::unique_ptr<travik::ZevozozuDevice> input = commandLine.makeDevice("--device", deviceText);
+    std::unique_ptr<travik::DisplayDevice> output =
+        commandLine.makeDisplay("--display", displayText);
+
+    const double cpi = input->getResolution();
+    const double hz = input->getUpdateFrequency();
+    const double countsAtDefault = kDefaultMaxMetresPerSecond / 0.0254 * cpi / hz;
+    const long defaultMax = std::isfinite(countsAtDefault) && countsAtDefault > 10
+                                ? std::lround(countsAtDefault)
+                                : 10;
+    const int maxCounts =
+        static_cast<int>(commandLine.integer("max-counts", defaultMax, 1, 1000000));
+    const int step = (maxCounts + kMaxSamples - 1) / kMaxSamples;
+
+    travik::CurveSampler sampler(input.get(), output.get(), maxCounts, step, kWarmupReports,
+                                 kMeasuredReports);
+    std::vector<travik::Curve> curves;
+    for (const std::string& uri : commandLine.operands()) {
+        std::unique_ptr<travik::TransferFunction> function =
+            commandLine.makeFunction("FUNCTION-URI", uri, input.get(), output.get());
+        curves.push_back(sampler.sample(uri, *function));
+    }
+
+    try {
+        travik::ToolOutput target(commandLine.text("output", "-"));
+        std::ostream& out = target.stream();
+        if (commandLine.isSet("csv")) {
+            out << "counts_per_report,metres_per_second";
+            for (const travik::Curve& curve : curves) {
+                out << "," << csvField(curve.label + " pixels") << ","
+                    << csvField(curve.label + " gain");
+            }
+            out << "\n";
+            const std::vector<double> metres = sampler.speedsInMetresPerSecond();
+            for (std::size_t k = 0; k < sampler.speedsInCounts().size(); ++k) {
+                out << sampler.speedsInCounts()[k] << "," << csvNumber(metres[k]);
+                for (const travik::Curve& curve : curves) {
+                    out << "," << csvNumber(curve.pixels[k]) << "," << csvNumber(curve.gains[k]);
+                }
+                out << "\n";
+            }
+        } else {
+            std::ostringstream subtitle;
+            subtitle << "device " << input->getURI(false, false) << " (" << cpi << " cpi, " << hz
+                     << " Hz), display " << output->getURI(false) << " ("
+                     << output->getResolution() << " ppi)";
+            travik::SvgPlot plot(sampler.speedsInCounts(), 0.0254 / cpi * hz, subtitle.str());
+            for (const travik::Curve& curve : curves) plot.add(curve);
+            plot.write(out);
+        }
+        if (!target.flush()) {
+            std::cerr << commandLine.program() << ": writing the output failed" << std::endl;
+            return 1;
+        }
+    } catch (const std::exception& error) {
+        std::cerr << commandLine.program() << ": " << error.what() << std::endl;
+        return 1;
+    }
+    return 0;
+}
