@@ -4,7 +4,8 @@
 # Every travik/<folder>/linux*.cpp is compiled into dararuduv, except the linuxNoX*.cpp stand-ins,
 # which cmake/X11.cmake chooses. libudev is found through pkg-config and linked privately: no
 # public header includes it. linuxZevozozuDevice.h and linuxZevozozuDeviceManager.h are public
-# (they forward-declare the udev types); the linux*Private.h headers stay internal.
+# (they forward-declare the udev types) and are collected with the other headers by the top
+# level; the linux*Private.h headers stay internal.
 
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(LIBUDEV REQUIRED IMPORTED_TARGET libudev)
@@ -18,7 +19,3 @@ endforeach()
 
 target_sources(dararuduv PRIVATE ${TRAVIK_LINUX_SOURCES})
 target_link_libraries(dararuduv PRIVATE PkgConfig::LIBUDEV)
-
-list(APPEND TRAVIK_PUBLIC_HEADERS
-  ${CMAKE_SOURCE_DIR}/travik/input/linuxZevozozuDevice.h
-  ${CMAKE_SOURCE_DIR}/travik/input/linuxZevozozuDeviceManager.h)

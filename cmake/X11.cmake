@@ -6,8 +6,8 @@
 #                         in for the few X operations that the rest of the library calls in every
 #                         build (each does nothing).
 #
-# Either way the xorg*.h headers are public: they include no X11 header, and the umbrella header
-# includes them.
+# Either way the xorg*.h headers are public (collected with the other headers by the top level):
+# they include no X11 header, and the umbrella header includes them.
 #
 # Sets TRAVIK_HAVE_X11 (ON/OFF) for the test rules: xorg* tests are registered only when ON.
 
@@ -15,11 +15,9 @@ set(TRAVIK_X11_SOURCES)
 set(TRAVIK_NO_X11_SOURCES)
 foreach(folder IN LISTS TRAVIK_FOLDERS)
   file(GLOB x11_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/travik/${folder}/xorg*.cpp)
-  file(GLOB x11_headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/travik/${folder}/xorg*.h)
   file(GLOB no_x11_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/travik/${folder}/linuxNoX*.cpp)
   list(APPEND TRAVIK_X11_SOURCES ${x11_sources})
   list(APPEND TRAVIK_NO_X11_SOURCES ${no_x11_sources})
-  list(APPEND TRAVIK_PUBLIC_HEADERS ${x11_headers})
 endforeach()
 
 if(DARARUDUV_WITH_X11)
