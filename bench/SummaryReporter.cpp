@@ -39,8 +39,11 @@ void SummaryReporter::ReportRuns(const std::vector<Run>& reports) {
         result.cpuNs = toNanoseconds(run.GetAdjustedCPUTime(), run.time_unit);
         for (const auto& counter : run.counters) result.counters[counter.first] = counter.second;
         result.runs = single ? 1 : static_cast<int>(run.repetitions);
-        // Keyed by the registered name, without the run's settings (min_time, ...).
-        results[run.run_name.function_name] = result;
+        // Keyed by the registered name and arguments, without the run's
+        // settings (min_time, iterations, ...).
+        std::string name = run.run_name.function_name;
+        if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
+        results[name] = result;
     }
 }
 

@@ -139,6 +139,17 @@ bool isSafeDisplayURI(const std::string& text) {
     return uri.scheme != "any" && uri.scheme != "xorgdisplay";
 }
 
+bool hasAmbiguousTextForm(const URI& uri) {
+    const bool authorityWritten = !uri.user.empty() || !uri.password.empty() ||
+                                  !uri.host.empty() || uri.port != 0;
+    if (uri.scheme.empty() && uri.asString().find(':') != std::string::npos) return true;
+    if (uri.query.empty() && !uri.fragment.empty()) return true;
+    if (uri.opaque.empty() && uri.user.empty() && uri.password.empty() &&
+        uri.host.find('@') != std::string::npos)
+        return true;
+    return uri.opaque.empty() && !authorityWritten && uri.path.compare(0, 2, "//") == 0;
+}
+
 bool isSafeFunctionURI(const std::string& text, const std::string& allowedChainFile) {
     std::set<std::string> chainsSeen;
     return safeFunction(text, allowedChainFile, chainsSeen, 0);

@@ -23,6 +23,7 @@
 #include <string>
 
 namespace travik {
+class URI;
 namespace fuzz {
 
 // Reads an input front to back; reading past the end yields zeros and empty texts.
@@ -61,6 +62,14 @@ void initialize();
 bool isSafeDeviceURI(const std::string& text);
 bool isSafeDisplayURI(const std::string& text);
 bool isSafeFunctionURI(const std::string& text, const std::string& allowedChainFile = "");
+
+// True for the values that asString cannot write unambiguously, so that loading their text
+// gives another value: a relative value (no scheme) whose text holds a ":" (read back as the
+// end of a scheme), a path that begins with "//" behind an empty authority (read back as an
+// authority), a host holding "@" without user information (read back as the end of one), and
+// a fragment behind an empty query (asString writes no "?", and "#" is only
+// recognised after one). Round-trip properties leave these out.
+bool hasAmbiguousTextForm(const URI& uri);
 
 // True while udev_new and XOpenDisplay are the guard's (PlatformGuard.cpp).
 bool platformGuardActive();

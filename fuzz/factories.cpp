@@ -94,7 +94,7 @@ void fuzzFunction(travik::fuzz::InputReader& input) {
     const URI described = function->getURI(true);
     function->getURI(false);
     // A chain describes only its functions' schemes, not a file to load again.
-    if (described.scheme == "composition") return;
+    if (described.scheme == "composition" || travik::fuzz::hasAmbiguousTextForm(described)) return;
     const std::string expanded = described.asString();
     if (!travik::fuzz::isSafeFunctionURI(expanded)) return;
     auto again = attempt<TransferFunction>(

@@ -21,8 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     URI uri(text);
     const std::string once = uri.asString();
     const URI again(once);
-    check(again.asString() == once, "asString(load(asString(load(t)))) == asString(load(t))",
-          once + " -> " + again.asString());
+    check(travik::fuzz::hasAmbiguousTextForm(uri) || again.asString() == once,
+          "asString(load(asString(load(t)))) == asString(load(t))", once + " -> " + again.asString());
 
     // Components are cut out of the text, never invented: together they are no longer.
     const std::size_t parts = uri.scheme.size() + uri.opaque.size() + uri.user.size() +

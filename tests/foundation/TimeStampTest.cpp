@@ -3,35 +3,31 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
+#include "tests/support/ScopedEnvironment.h"
+
 using travik::TimeStamp;
+using travik::test::ScopedEnvironment;
 typedef TimeStamp::nanotime nanotime;
 
 namespace {
 
-// Sets TZ for the lifetime of the object and restores it afterwards.
+// Sets TZ for the lifetime of the object and restores it afterwards; the C
+// library rereads it at each change.
 class ScopedTimeZone {
 public:
-    explicit ScopedTimeZone(const char* zone) {
-        const char* old = std::getenv("TZ");
-        hadOld_ = old != nullptr;
-        if (hadOld_) old_ = old;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
+    explicit ScopedTimeZone(const char* zone) : zone_(std::in_place, "TZ", zone) { tzset(); }
     ~ScopedTimeZone() {
-        if (hadOld_) setenv("TZ", old_.c_str(), 1);
-        else unsetenv("TZ");
+        zone_.reset();
         tzset();
     }
 
 private:
-    bool hadOld_ = false;
-    std::string old_;
+    std::optional<ScopedEnvironment> zone_;
 };
 
 }  // namespace

@@ -400,7 +400,9 @@ TEST(URITest, AddQueryArgAppendsWithoutCheckingOrEncoding) {
     const Case cases[] = {
         {"", [](std::string& q) { return URI::addQueryArg(q, "f", 0.6875); }, "f=0.6875"},
         {"a=1", [](std::string& q) { return URI::addQueryArg(q, "n", -3); }, "a=1&n=-3"},
-        {"", [](std::string& q) { return URI::addQueryArg(q, "d", 1234567.0); }, "d=1.23457e+06"},
+        // Without the exponent's "+", which the readers would decode as a space.
+        {"", [](std::string& q) { return URI::addQueryArg(q, "d", 1234567.0); }, "d=1.23457e06"},
+        {"", [](std::string& q) { return URI::addQueryArg(q, "d", -1e300); }, "d=-1e300"},
         {"", [](std::string& q) { return URI::addQueryArg(q, "d", 0.0000001); }, "d=1e-07"},
         {"", [](std::string& q) { return URI::addQueryArg(q, "d", 2.0); }, "d=2"},
         {"", [](std::string& q) { return URI::addQueryArg(q, "d", -0.5f); }, "d=-0.5"},

@@ -342,9 +342,11 @@ TEST_F(SubPixelFunctionTest, TextFormLoadsBackUnlessTheInnerURIHasAPlus) {
     const Case cases[] = {
         {"constant:?cdgain=2", "constant:?cdgain=2"},
         {"sigmoid:?gmax=8&nosubpix=true", "sigmoid:?gmax=8&nosubpix=true"},
-        // 1e+06 is written with a "+", which the second decoding makes a
-        // space: the gain then reads as 1.
-        {"constant:?cdgain=1000000", "constant:?cdgain=1"},
+        // Large numbers are written without a "+" in the exponent (1e06),
+        // so the second decoding leaves them alone.
+        {"constant:?cdgain=1000000", "constant:?cdgain=1e06"},
+        // A "+" of the inner URI's own text becomes a space.
+        {"naive:?cdgain=+2&x=a+b", "naive:?cdgain=2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.inner);

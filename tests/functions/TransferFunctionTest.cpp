@@ -4,27 +4,37 @@
 
 #include <climits>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 #include <list>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "tests/support/ScopedEnvironment.h"
+#include "travik/functions/Composition.h"
 #include "travik/functions/ConstantFunction.h"
+#include "travik/functions/Interpolation.h"
 #include "travik/functions/NaiveConstantFunction.h"
 #include "travik/functions/SigmoidFunction.h"
+#include "travik/functions/SubPixelFunction.h"
+#include "travik/functions/XorgFunction.h"
 #include "travik/input/DummyZevozozuDevice.h"
 #include "travik/output/DummyDisplayDevice.h"
 
+using travik::Composition;
 using travik::ConstantFunction;
 using travik::DummyDisplayDevice;
 using travik::DummyZevozozuDevice;
+using travik::Interpolation;
 using travik::NaiveConstantFunction;
 using travik::SigmoidFunction;
+using travik::SubPixelFunction;
 using travik::TimeStamp;
 using travik::TransferFunction;
 using travik::URI;
+using travik::XorgFunction;
+using travik::test::ScopedEnvironment;
 
 namespace {
 
@@ -41,27 +51,10 @@ public:
     using TransferFunction::truncatePixels;
 };
 
-// Sets (or unsets, for a null value) an environment variable for one test and
-// puts the previous state back afterwards.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const char* value) : name_(name) {
-        const char* old = std::getenv(name);
-        hadValue_ = old != nullptr;
-        if (old) old_ = old;
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
-    }
-    ~ScopedEnvironment() {
-        if (hadValue_) setenv(name_.c_str(), old_.c_str(), 1);
-        else unsetenv(name_.c_str());
-    }
-
-private:
-    std::string name_;
-    std::string old_;
-    bool hadValue_;
-};
+template <typename Function>
+bool isA(const TransferFunction* f) {
+    return dynamic_cast<const Function*>(f) != nullptr;
+}
 
 class TransferFunctionTest : public ::testing::Test {
 protected:
@@ -81,22 +74,39 @@ protected:
 }  // namespace
 
 TEST_F(TransferFunctionTest, DispatchesOnTheScheme) {
-    {
-        std::unique_ptr<TransferFunction> f(TransferFunction::create("constant:?cdgain=2", &mouse, &display));
-        EXPECT_NE(dynamic_cast<ConstantFunction*>(f.get()), nullptr);
-        EXPECT_EQ(f->getURI().asString(), "constant:?cdgain=2");
-    }
-    {
-        std::unique_ptr<TransferFunction> f(TransferFunction::create(std::string("naive:"), &mouse, &display));
-        EXPECT_NE(dynamic_cast<NaiveConstantFunction*>(f.get()), nullptr);
-    }
-    {
-        URI uri("sigmoid:?gmax=8");
-        std::unique_ptr<TransferFunction> f(TransferFunction::create(uri, &mouse, &display));
-        EXPECT_NE(dynamic_cast<SigmoidFunction*>(f.get()), nullptr);
-        EXPECT_EQ(f->getURI().asString(), "sigmoid:?gmax=8");
+    const std::string interp =
+        std::string("interp:") + TRAVIK_TEST_FIXTURES + "/interpolation/worked";
+    struct Case {
+        std::string text;
+        bool (*made)(const TransferFunction*);  // the class the scheme names
+        std::string described;                  // getURI() of the result
+    };
+    const std::vector<Case> cases = {
+        {"xorg:?num=3", isA<XorgFunction>, "xorg:?num=3"},
+        {interp + "?f=four", isA<Interpolation>, interp + "?f=four"},
+        {"subpixel:?transFunc=naive%3A", isA<SubPixelFunction>,
+         "subpixel:?cardinality=0&widgetSize=0&transFunc=naive%3A%3Fcdgain%3D1"},
+        {"constant:?cdgain=2", isA<ConstantFunction>, "constant:?cdgain=2"},
+        {"naive:", isA<NaiveConstantFunction>, "naive:?cdgain=1"},
+        {"sigmoid:?gmax=8", isA<SigmoidFunction>, "sigmoid:?gmax=8"},
+        {"composition:", isA<Composition>, "composition:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        // The three forms of create agree.
+        URI uri(c.text);
+        std::unique_ptr<TransferFunction> made[] = {
+            std::unique_ptr<TransferFunction>(TransferFunction::create(uri, &mouse, &display)),
+            std::unique_ptr<TransferFunction>(TransferFunction::create(c.text, &mouse, &display)),
+            std::unique_ptr<TransferFunction>(
+                TransferFunction::create(c.text.c_str(), &mouse, &display)),
+        };
+        for (const std::unique_ptr<TransferFunction>& f : made) {
+            EXPECT_TRUE(c.made(f.get()));
+            EXPECT_EQ(f->getURI().asString(), c.described);
+        }
         // A scheme that needs no rewriting leaves the caller's URI as it was.
-        EXPECT_EQ(uri.asString(), "sigmoid:?gmax=8");
+        EXPECT_EQ(uri.asString(), c.text);
     }
 }
 

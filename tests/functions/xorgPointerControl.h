@@ -1,11 +1,9 @@
 // Test support for the X pointer acceleration tests: the server's pointer control as a
-// connection of the test's own reads and sets it, and a display name that no server answers.
+// connection of the test's own reads and sets it.
 // Include it after the other headers: it brings in Xlib, whose macros (None, Bool, Status)
 // clash with names elsewhere.
 #ifndef TRAVIK_TESTS_FUNCTIONS_XORGPOINTERCONTROL_H
 #define TRAVIK_TESTS_FUNCTIONS_XORGPOINTERCONTROL_H
-
-#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -53,20 +51,6 @@ inline void setPointerControl(const std::string& displayName, const PointerContr
     XChangePointerControl(display, True, True, values.num, values.den, values.threshold);
     XSync(display, False);
     XCloseDisplay(display);
-}
-
-// A display name that no server answers: a number with neither socket nor lock file. Xvfb
-// picks the lowest free numbers, so one from the top of the range stays free.
-inline std::string displayWithoutServer() {
-    for (int number = 59999; number > 50000; --number) {
-        struct stat info;
-        const std::string n = std::to_string(number);
-        if (::stat(("/tmp/.X11-unix/X" + n).c_str(), &info) != 0 &&
-            ::stat(("/tmp/.X" + n + "-lock").c_str(), &info) != 0) {
-            return ":" + n;
-        }
-    }
-    return ":59999";
 }
 
 }  // namespace travik::test

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/XvfbServer.h"
 #include "travik/foundation/TimeStamp.h"
 #include "travik/functions/TransferFunction.h"
@@ -29,7 +30,7 @@ using travik::URI;
 using travik::XorgFunction;
 using travik::xorgDisplayDevice;
 using travik::test::PointerControl;
-using travik::test::ScopedEnvironmentVariable;
+using travik::test::ScopedEnvironment;
 using travik::test::XvfbServer;
 
 namespace {
@@ -126,7 +127,7 @@ TEST_F(XorgSystemFunctionSchemeTest, ActsAsTheXorgFunctionOfTheResolvedUri) {
 
 TEST_F(XorgSystemFunctionSchemeTest, TalksToTheServerOfTheOutputDisplay) {
     XvfbServer other;
-    ScopedEnvironmentVariable display("DISPLAY", other.displayName());
+    ScopedEnvironment display("DISPLAY", other.displayName());
     DummyDisplayDevice dummy(URI("dummy:?ppi=96"));
     struct Case {
         const char* what;
@@ -177,7 +178,7 @@ TEST_F(XorgSystemFunctionSchemeTest, WithoutAServerTheUriStaysAndNothingIsWritte
     for (const std::optional<std::string>& display : {std::optional<std::string>(),
                                                       std::optional<std::string>(nowhere)}) {
         SCOPED_TRACE(display ? *display : "DISPLAY unset");
-        ScopedEnvironmentVariable environment("DISPLAY", display);
+        ScopedEnvironment environment("DISPLAY", display);
         for (const char* text : {"system:", "system:?num=3"}) {
             URI uri(text);
             Outcome outcome = create(uri, &dummy);

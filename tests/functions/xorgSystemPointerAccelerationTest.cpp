@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/XvfbServer.h"
 // Last: it brings in Xlib.
 #include "tests/functions/xorgPointerControl.h"
 
 using travik::xorgSystemPointerAcceleration;
 using travik::test::PointerControl;
-using travik::test::ScopedEnvironmentVariable;
+using travik::test::ScopedEnvironment;
 using travik::test::XvfbServer;
 
 namespace {
@@ -107,7 +108,7 @@ TEST_F(XorgSystemPointerAccelerationTest, RefusedValuesAreReportedAndLeaveTheSer
 
 TEST_F(XorgSystemPointerAccelerationTest, NullNameMeansTheDisplayOfTheEnvironment) {
     XvfbServer other;
-    ScopedEnvironmentVariable display("DISPLAY", other.displayName());
+    ScopedEnvironment display("DISPLAY", other.displayName());
     {
         xorgSystemPointerAcceleration acceleration(nullptr);
         acceleration.set(4, 1, 1);
@@ -118,7 +119,7 @@ TEST_F(XorgSystemPointerAccelerationTest, NullNameMeansTheDisplayOfTheEnvironmen
 
 TEST_F(XorgSystemPointerAccelerationTest, RefusesAMissingDisplay) {
     const std::string nowhere = travik::test::displayWithoutServer();
-    ScopedEnvironmentVariable noDisplay("DISPLAY", std::nullopt);
+    ScopedEnvironment noDisplay("DISPLAY", std::nullopt);
     for (const char* displayName : {static_cast<const char*>(nullptr), nowhere.c_str()}) {
         SCOPED_TRACE(displayName ? displayName : "(null)");
         try {

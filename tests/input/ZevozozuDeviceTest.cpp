@@ -4,19 +4,20 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/support/ScopedEnvironment.h"
 #include "travik/input/DummyZevozozuDevice.h"
 
 using travik::DummyZevozozuDevice;
 using travik::TimeStamp;
 using travik::URI;
 using travik::ZevozozuDevice;
+using travik::test::ScopedEnvironment;
 
 namespace {
 
@@ -28,28 +29,6 @@ public:
     using ZevozozuDevice::registerTimestamp;
     std::uint64_t count(int cls) const { return intervalCounts[cls].load(); }
     TimeStamp::nanotime last() const { return lastTimestamp.load(); }
-};
-
-// Sets (or unsets, for a null value) an environment variable for one test and
-// puts the previous state back afterwards.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const char* value) : name_(name) {
-        const char* old = std::getenv(name);
-        hadValue_ = old != nullptr;
-        if (old) old_ = old;
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
-    }
-    ~ScopedEnvironment() {
-        if (hadValue_) setenv(name_.c_str(), old_.c_str(), 1);
-        else unsetenv(name_.c_str());
-    }
-
-private:
-    std::string name_;
-    std::string old_;
-    bool hadValue_;
 };
 
 std::string errorOf(const std::string& uri) {

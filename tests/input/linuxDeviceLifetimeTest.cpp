@@ -21,13 +21,6 @@ namespace travik {
 namespace test {
 namespace {
 
-typedef std::unique_ptr<ZevozozuDevice> DevicePtr;
-
-DevicePtr make(const std::string& uri) { return DevicePtr(ZevozozuDevice::create(uri)); }
-
-const Event kSyn{EV_SYN, SYN_REPORT, 0};
-Event relX(int value) { return Event{EV_REL, REL_X, value}; }
-
 const char kMouse[] = "usb-mouse";
 const char kNode[] = "/dev/input/event5";
 const char kUri[] = "input:/dev/input/event5";

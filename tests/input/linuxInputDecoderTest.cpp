@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "linuxEventBytes.h"
 #include "travik/input/linuxEvdevDecoderPrivate.h"
 #include "travik/input/linuxPS2DecoderPrivate.h"
 #include "travik/input/linuxUdevPrivate.h"
@@ -26,32 +27,18 @@ std::ostream& operator<<(std::ostream& out, const linuxMotionFrame& frame) {
 
 namespace {
 
-struct Event {
-    unsigned short type;
-    unsigned short code;
-    int value;
-};
+using test::Event;
+using test::kSyn;
+using test::relX;
+using test::relY;
 
+// Records with a time stamp: the decoder must not look at it.
 std::vector<unsigned char> bytesOf(std::initializer_list<Event> events) {
-    std::vector<unsigned char> bytes;
-    for (const Event& event : events) {
-        input_event record;
-        std::memset(&record, 0, sizeof(record));
-        record.time.tv_sec = 12345;  // never used by the decoder
-        record.type = event.type;
-        record.code = event.code;
-        record.value = event.value;
-        const unsigned char* begin = reinterpret_cast<const unsigned char*>(&record);
-        bytes.insert(bytes.end(), begin, begin + sizeof(record));
-    }
-    return bytes;
+    return test::evdevBytes(events, 12345);
 }
 
-const Event kSyn{EV_SYN, SYN_REPORT, 0};
 const Event kDropped{EV_SYN, SYN_DROPPED, 0};
 
-Event relX(int value) { return Event{EV_REL, REL_X, value}; }
-Event relY(int value) { return Event{EV_REL, REL_Y, value}; }
 Event key(unsigned short code, int value) { return Event{EV_KEY, code, value}; }
 
 // A device's answer to EVIOCGKEY in these tests.

@@ -20,10 +20,6 @@ namespace travik {
 namespace test {
 namespace {
 
-typedef std::unique_ptr<ZevozozuDevice> DevicePtr;
-
-DevicePtr make(const std::string& uri) { return DevicePtr(ZevozozuDevice::create(uri)); }
-
 // Ends the child: exit status 0 when none of its expectations failed. The
 // manager's threads still run, so no static destructors.
 [[noreturn]] void finish() {

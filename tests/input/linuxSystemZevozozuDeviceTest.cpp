@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "linuxTestbed.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "travik/input/ZevozozuDevice.h"
 #include "travik/input/ZevozozuDeviceManager.h"
 #include "travik/input/linuxZevozozuDevice.h"
@@ -16,10 +16,6 @@
 namespace travik {
 namespace test {
 namespace {
-
-typedef std::unique_ptr<ZevozozuDevice> DevicePtr;
-
-DevicePtr make(const std::string& uri) { return DevicePtr(ZevozozuDevice::create(uri)); }
 
 class linuxSystemZevozozuDeviceTest : public LinuxInputTest {};
 
@@ -155,11 +151,10 @@ TEST_F(linuxSystemZevozozuDeviceTest, TheFactoryMakesLinuxDevicesForAnyAndInput)
         EXPECT_NE(dynamic_cast<linuxZevozozuDevice*>(device.get()), nullptr) << text;
     }
     // The default without ZEVOZOZU_DEVICE is "any:?debugLevel=1".
-    const char* saved = std::getenv("ZEVOZOZU_DEVICE");
-    const std::string kept = saved ? saved : "";
-    unsetenv("ZEVOZOZU_DEVICE");
-    const DevicePtr fallback(ZevozozuDevice::create(""));
-    if (saved) setenv("ZEVOZOZU_DEVICE", kept.c_str(), 1);
+    const DevicePtr fallback = [] {
+        const ScopedEnvironment noDevice("ZEVOZOZU_DEVICE", nullptr);
+        return DevicePtr(ZevozozuDevice::create(""));
+    }();
     ASSERT_NE(dynamic_cast<linuxZevozozuDevice*>(fallback.get()), nullptr);
     EXPECT_EQ(fallback->getURI().asString(), "any:?debugLevel=1");
     // Other schemes stay unsupported, in any case.

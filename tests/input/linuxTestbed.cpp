@@ -28,20 +28,6 @@ bool waitUntil(const std::function<bool()>& predicate, std::chrono::milliseconds
     return true;
 }
 
-std::vector<unsigned char> evdevBytes(std::initializer_list<Event> events) {
-    std::vector<unsigned char> bytes;
-    for (const Event& event : events) {
-        input_event record;
-        std::memset(&record, 0, sizeof(record));
-        record.type = event.type;
-        record.code = event.code;
-        record.value = event.value;
-        const unsigned char* begin = reinterpret_cast<const unsigned char*>(&record);
-        bytes.insert(bytes.end(), begin, begin + sizeof(record));
-    }
-    return bytes;
-}
-
 // ---- Testbed ----
 
 Testbed& Testbed::get() {

@@ -1,6 +1,7 @@
 // Test support for the Linux input tests: the emulated machine (one umockdev
 // testbed per process, loaded with the device fixtures of
-// tests/fixtures/devices), a writer for the emulated nodes, and thread-safe
+// tests/fixtures/devices), a writer for the emulated nodes (of the bytes that
+// linuxEventBytes.h makes), and thread-safe
 // recorders for zevozozu callbacks and device listeners with waits on them.
 //
 // The device manager is a process-wide singleton that the library never
@@ -26,13 +27,16 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "linuxEventBytes.h"
 #include "travik/foundation/TimeStamp.h"
+#include "travik/input/ZevozozuDevice.h"
 #include "travik/input/ZevozozuDeviceDescriptor.h"
 
 typedef struct _UMockdevTestbed UMockdevTestbed;
@@ -49,14 +53,10 @@ constexpr std::chrono::milliseconds kPatience{10000};
 bool waitUntil(const std::function<bool()>& predicate,
                std::chrono::milliseconds patience = kPatience);
 
-// One evdev event (the time fields are left 0: the reader does not use them).
-struct Event {
-    std::uint16_t type;
-    std::uint16_t code;
-    std::int32_t value;
-};
-// The bytes of struct input_event records for the events.
-std::vector<unsigned char> evdevBytes(std::initializer_list<Event> events);
+// A zevozozu device made by the factory from uri (for "any:" and "input:" URIs a
+// system device, which joins the device manager), owned by the test.
+typedef std::unique_ptr<ZevozozuDevice> DevicePtr;
+inline DevicePtr make(const std::string& uri) { return DevicePtr(ZevozozuDevice::create(uri)); }
 
 class Testbed {
 public:

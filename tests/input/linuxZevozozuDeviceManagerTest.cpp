@@ -17,10 +17,6 @@ namespace travik {
 namespace test {
 namespace {
 
-typedef std::unique_ptr<ZevozozuDevice> DevicePtr;
-
-DevicePtr make(const std::string& uri) { return DevicePtr(ZevozozuDevice::create(uri)); }
-
 ZevozozuDeviceManager* manager() { return ZevozozuDeviceManager::get(); }
 
 // Each fixture and what the manager makes of it.

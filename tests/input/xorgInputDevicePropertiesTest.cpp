@@ -8,8 +8,10 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/XvfbServer.h"
 
 // Last: Xlib defines macros (None, Bool, Status) that would clash with names in the headers above.
@@ -20,7 +22,7 @@
 using travik::enableSynapticsTouchpad;
 using travik::executeCommand;
 using travik::find_device_info;
-using travik::test::ScopedEnvironmentVariable;
+using travik::test::ScopedEnvironment;
 using travik::test::XvfbServer;
 
 namespace {
@@ -306,6 +308,53 @@ TEST_F(XInputDevicePropertiesTest, ExecuteCommandReportsFailuresWithoutEndingThe
     XSetErrorHandler(original);
 }
 
+TEST_F(XInputDevicePropertiesTest, ExecuteCommandCatchesErrorsOnEveryConnection) {
+    // Errors are caught per connection: connections opened after others were closed (perhaps
+    // at the same address) and connections used on two threads at once each catch exactly
+    // their own, and the application's handler sees none of them.
+    gErrors = 0;
+    XErrorHandler original = XSetErrorHandler(&countError);
+    const std::string refused = "unable to change the device property 'Device Enabled'\n";
+    auto refuseOnce = [&](Display* display) {
+        XDeviceInfo* xtest = find_device_info(display, "Virtual core XTEST pointer", 0);
+        ASSERT_NE(xtest, nullptr);
+        executeCommand(display, xtest, "Device Enabled", 0);  // BadAccess
+    };
+
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("connection " + std::to_string(round));
+        Display* display = XOpenDisplay(server_->displayName().c_str());
+        ASSERT_NE(display, nullptr);
+        testing::internal::CaptureStderr();
+        refuseOnce(display);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), refused);
+        XCloseDisplay(display);
+    }
+
+    // Two threads, one connection each (Xlib 1.8 and later sets up its thread support itself).
+    const int kCalls = 20;
+    std::vector<Display*> displays;
+    for (int i = 0; i < 2; ++i) {
+        displays.push_back(XOpenDisplay(server_->displayName().c_str()));
+        ASSERT_NE(displays.back(), nullptr);
+    }
+    testing::internal::CaptureStderr();
+    std::vector<std::thread> threads;
+    for (Display* display : displays) {
+        threads.emplace_back([&, display] {
+            for (int call = 0; call < kCalls; ++call) refuseOnce(display);
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    std::string expected;
+    for (int call = 0; call < 2 * kCalls; ++call) expected += refused;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), expected);
+    for (Display* display : displays) XCloseDisplay(display);
+
+    EXPECT_EQ(gErrors, 0) << "an error escaped to the application's handler";
+    EXPECT_EQ(XSetErrorHandler(original), &countError);
+}
+
 TEST_F(XInputDevicePropertiesTest, EnableSynapticsTouchpadWithoutTheTouchpadChangesNothing) {
     // Devices whose names only contain the touchpad's name are not taken for it.
     xinput({"create-master", "SynPS/2 Synaptics TouchPad"});
@@ -327,7 +376,7 @@ TEST_F(XInputDevicePropertiesTest, EnableSynapticsTouchpadIsSilentWhenTheServerI
         XvfbServer gone;
         goneDisplay = gone.displayName();
     }
-    ScopedEnvironmentVariable display("DISPLAY", goneDisplay);
+    ScopedEnvironment display("DISPLAY", goneDisplay);
     testing::internal::CaptureStderr();
     enableSynapticsTouchpad();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
@@ -337,7 +386,7 @@ TEST(EnableSynapticsTouchpad, IsSilentWithoutADisplay) {
     for (const std::optional<std::string>& value :
          {std::optional<std::string>(), std::optional<std::string>("")}) {
         SCOPED_TRACE(value ? "DISPLAY empty" : "DISPLAY unset");
-        ScopedEnvironmentVariable display("DISPLAY", value);
+        ScopedEnvironment display("DISPLAY", value);
         testing::internal::CaptureStderr();
         enableSynapticsTouchpad();
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");

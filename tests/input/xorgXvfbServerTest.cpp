@@ -7,10 +7,11 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/XvfbServer.h"
 
 using travik::test::runCommand;
-using travik::test::ScopedEnvironmentVariable;
+using travik::test::ScopedEnvironment;
 using travik::test::XvfbServer;
 
 namespace {
@@ -22,7 +23,7 @@ std::optional<std::string> displayVariable() {
 
 TEST(XvfbServer, ServesClientsAndStopsWithoutATrace) {
     if (!XvfbServer::available()) GTEST_SKIP() << "Xvfb is not installed";
-    ScopedEnvironmentVariable outer("DISPLAY", std::string(":outer"));
+    ScopedEnvironment outer("DISPLAY", std::string(":outer"));
     pid_t pid = 0;
     {
         XvfbServer server;

@@ -3,16 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
+#include "tests/support/ScopedEnvironment.h"
 #include "travik/output/DummyDisplayDevice.h"
 
 using travik::DisplayDevice;
 using travik::DummyDisplayDevice;
 using travik::URI;
+using travik::test::ScopedEnvironment;
 
 namespace {
 
@@ -30,28 +31,6 @@ public:
 private:
     Bounds bounds_;
     Size size_;
-};
-
-// Sets (or unsets, for a null value) an environment variable for one test and
-// puts the previous state back afterwards.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const char* value) : name_(name) {
-        const char* old = std::getenv(name);
-        hadValue_ = old != nullptr;
-        if (old) old_ = old;
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
-    }
-    ~ScopedEnvironment() {
-        if (hadValue_) setenv(name_.c_str(), old_.c_str(), 1);
-        else unsetenv(name_.c_str());
-    }
-
-private:
-    std::string name_;
-    std::string old_;
-    bool hadValue_;
 };
 
 std::string errorOf(const char* uri) {

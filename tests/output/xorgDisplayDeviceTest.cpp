@@ -4,7 +4,6 @@
 #include "travik/output/xorgDisplayDevice.h"
 
 #include <dirent.h>
-#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/XvfbServer.h"
 #include "travik/output/DisplayDevice.h"
 
@@ -26,7 +26,8 @@
 using travik::DisplayDevice;
 using travik::URI;
 using travik::xorgDisplayDevice;
-using travik::test::ScopedEnvironmentVariable;
+using travik::test::ScopedEnvironment;
+using travik::test::displayWithoutServer;
 using travik::test::XvfbServer;
 
 namespace {
@@ -99,20 +100,6 @@ void expectSameScreen(xorgDisplayDevice& device, const ScreenReport& expected) {
     EXPECT_EQ(size.width, static_cast<float>(expected.widthMm));
     EXPECT_EQ(size.height, static_cast<float>(expected.heightMm));
     EXPECT_EQ(device.getRefreshRate(), static_cast<double>(expected.rate));
-}
-
-// A display name that no server answers: a number with neither socket nor lock file. Xvfb
-// picks the lowest free numbers, so one from the top of the range stays free.
-std::string displayWithoutServer() {
-    for (int number = 59999; number > 50000; --number) {
-        struct stat info;
-        const std::string n = std::to_string(number);
-        if (::stat(("/tmp/.X11-unix/X" + n).c_str(), &info) != 0 &&
-            ::stat(("/tmp/.X" + n + "-lock").c_str(), &info) != 0) {
-            return ":" + n;
-        }
-    }
-    return ":59999";
 }
 
 int openDescriptors() {
@@ -203,7 +190,7 @@ TEST_F(XorgDisplayDeviceTest, DescribesItselfByItsDisplayAndReopensIt) {
     XvfbServer named({"-screen", "0", "1920x1080x24"});
     XvfbServer byDefault({"-screen", "0", "800x600x24"});
     byDefault.exportDisplay();
-    ScopedEnvironmentVariable noDisplayDevice("DISPLAY_DEVICE", std::nullopt);
+    ScopedEnvironment noDisplayDevice("DISPLAY_DEVICE", std::nullopt);
 
     xorgDisplayDevice device(URI("xorgdisplay:" + named.displayName()));
     const URI uri = device.getURI(false);
@@ -254,8 +241,8 @@ TEST_F(XorgDisplayDeviceTest, RefusesAMissingDisplay) {
     const std::string nowhere = displayWithoutServer();
     const int before = openDescriptors();
     {
-        ScopedEnvironmentVariable noDisplay("DISPLAY", std::nullopt);
-        ScopedEnvironmentVariable noDisplayDevice("DISPLAY_DEVICE", std::nullopt);
+        ScopedEnvironment noDisplay("DISPLAY", std::nullopt);
+        ScopedEnvironment noDisplayDevice("DISPLAY_DEVICE", std::nullopt);
         EXPECT_EQ(constructionError([] { xorgDisplayDevice device; }), kCantOpen);
         EXPECT_EQ(constructionError([] { xorgDisplayDevice device(URI("any:?debugLevel=1")); }),
                   kCantOpen);
@@ -266,7 +253,7 @@ TEST_F(XorgDisplayDeviceTest, RefusesAMissingDisplay) {
         // Named, or through DISPLAY.
         const URI named("xorgdisplay:" + nowhere);
         EXPECT_EQ(constructionError([&] { xorgDisplayDevice device(named); }), kCantOpen);
-        ScopedEnvironmentVariable display("DISPLAY", nowhere);
+        ScopedEnvironment display("DISPLAY", nowhere);
         EXPECT_EQ(constructionError([] { xorgDisplayDevice device; }), kCantOpen);
         EXPECT_EQ(constructionError([] { delete DisplayDevice::create("xorgdisplay:"); }),
                   kCantOpen);

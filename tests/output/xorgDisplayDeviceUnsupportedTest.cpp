@@ -3,17 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
-#include "tests/support/XvfbServer.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "travik/output/DisplayDevice.h"
 
 using travik::DisplayDevice;
-using travik::test::ScopedEnvironmentVariable;
+using travik::test::ScopedEnvironment;
 
 TEST(XorgDisplayDeviceUnsupported, FactoryRefusesTheX11Schemes) {
-    ScopedEnvironmentVariable noDisplayDevice("DISPLAY_DEVICE", std::nullopt);
+    ScopedEnvironment noDisplayDevice("DISPLAY_DEVICE", std::nullopt);
     struct Case {
         const char* text;
         const char* named;  // the text in the message

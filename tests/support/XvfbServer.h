@@ -1,5 +1,6 @@
-// Test support: a private X server (Xvfb) for the tests of the X11 parts, and a helper that runs
-// a command (xinput, xset, ...) and captures what it prints.
+// Test support: a private X server (Xvfb) for the tests of the X11 parts, a helper that runs a
+// command (xinput, xset, ...) and captures what it prints, and a display name that no server
+// answers.
 //
 // Usage:
 //   if (!travik::test::XvfbServer::available()) GTEST_SKIP() << "Xvfb is not installed";
@@ -37,6 +38,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/ScopedEnvironment.h"
+
 extern char** environ;
 
 namespace travik::test {
@@ -48,35 +51,8 @@ struct CommandResult {
     std::string err;      // everything it wrote to stderr
 };
 
-// Sets an environment variable (or removes it, for std::nullopt) for the object's lifetime, and
-// puts back the earlier value, or the absence of one, afterwards.
-class ScopedEnvironmentVariable {
-public:
-    ScopedEnvironmentVariable(std::string name, const std::optional<std::string>& value)
-        : name_(std::move(name)) {
-        if (const char* old = std::getenv(name_.c_str())) {
-            previous_ = old;
-        }
-        if (value) {
-            ::setenv(name_.c_str(), value->c_str(), 1);
-        } else {
-            ::unsetenv(name_.c_str());
-        }
-    }
-    ~ScopedEnvironmentVariable() {
-        if (previous_) {
-            ::setenv(name_.c_str(), previous_->c_str(), 1);
-        } else {
-            ::unsetenv(name_.c_str());
-        }
-    }
-    ScopedEnvironmentVariable(const ScopedEnvironmentVariable&) = delete;
-    ScopedEnvironmentVariable& operator=(const ScopedEnvironmentVariable&) = delete;
-
-private:
-    std::string name_;
-    std::optional<std::string> previous_;
-};
+// The helper's earlier name, for tests written against it.
+using ScopedEnvironmentVariable = ScopedEnvironment;
 
 // The full path of `program` found through PATH, or an empty string when it is not installed.
 inline std::string findProgram(const std::string& program) {
@@ -98,6 +74,20 @@ inline std::string findProgram(const std::string& program) {
         start = end + 1;
     }
     return "";
+}
+
+// A display name that no server answers: a number with neither socket nor lock file. Xvfb
+// picks the lowest free numbers, so one from the top of the range stays free.
+inline std::string displayWithoutServer() {
+    for (int number = 59999; number > 50000; --number) {
+        struct stat info;
+        const std::string n = std::to_string(number);
+        if (::stat(("/tmp/.X11-unix/X" + n).c_str(), &info) != 0 &&
+            ::stat(("/tmp/.X" + n + "-lock").c_str(), &info) != 0) {
+            return ":" + n;
+        }
+    }
+    return ":59999";
 }
 
 namespace detail {
@@ -400,7 +390,7 @@ private:
     pid_t pid_ = 0;
     std::string displayName_;
     int logFd_ = -1;  // what Xvfb prints (stdout and stderr)
-    std::optional<ScopedEnvironmentVariable> display_;
+    std::optional<ScopedEnvironment> display_;
 };
 
 }  // namespace travik::test

@@ -5,6 +5,7 @@
 #include <iomanip>
 #include <sstream>
 
+#include "ToolOutput.h"
 #include "travik/travik.h"
 
 namespace travik {
@@ -33,14 +34,6 @@ std::string buttonLetters(int buttons) {
     if (buttons & 2) letters[1] = 'R';
     if (buttons & 4) letters[2] = 'M';
     return letters;
-}
-
-// A CSV field, quoted when it holds a separator, a quote or a line break.
-std::string csvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string quoted = "\"";
-    for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return quoted + "\"";
 }
 
 std::string fixed(double value, int decimals) {
@@ -72,7 +65,8 @@ void MotionMonitor::writeHeader() {
     if (csv) {
         out << "timestamp_ns,time,interval_ms,dx,dy,buttons";
         for (const Column& column : columns) {
-            out << "," << csvField(column.label + " px") << "," << csvField(column.label + " py");
+            out << "," << ToolOutput::csvField(column.label + " px") << ","
+                << ToolOutput::csvField(column.label + " py");
         }
         out << ",rate_hz" << std::endl;
         return;
@@ -86,13 +80,13 @@ void MotionMonitor::writeHeader() {
     for (std::size_t i = 0; i < columns.size(); ++i) {
         std::ostringstream title;
         title << "[" << i + 1 << "] px";
-        out << " |" << std::setw(8) << title.str() << std::setw(6) << "py";
+        out << " |" << std::setw(8) << title.str() << std::setw(8) << "py";
     }
     out << " |" << std::setw(9) << "rate" << "\n";
     out << std::left << std::setw(16) << "" << std::right << std::setw(10) << "ms"
         << std::setw(7) << "counts" << std::setw(7) << "counts" << std::setw(8) << "";
     for (std::size_t i = 0; i < columns.size(); ++i) {
-        out << " |" << std::setw(8) << "pixels" << std::setw(6) << "pixels";
+        out << " |" << std::setw(8) << "pixels" << std::setw(8) << "pixels";
     }
     out << " |" << std::setw(9) << "Hz" << std::endl;
 }
@@ -145,7 +139,7 @@ void MotionMonitor::report(TimeStamp::nanotime timestamp, int dx, int dy, int bu
         << (isFirst ? "-" : intervalText) << std::setw(7) << dx << std::setw(7) << dy
         << std::setw(8) << buttonLetters(buttons);
     for (std::size_t i = 0; i < columns.size(); ++i) {
-        out << " |" << std::setw(8) << px[i] << std::setw(6) << py[i];
+        out << " |" << std::setw(8) << px[i] << std::setw(8) << py[i];
     }
     out << " |" << std::setw(9) << (rate < 0 ? "-" : rateText) << std::endl;
 }
@@ -175,7 +169,7 @@ void MotionMonitor::writeSummary(std::ostream& to) const {
        << cpi << " cpi\n";
     const double ppi = output->getResolution();
     for (std::size_t i = 0; i < columns.size(); ++i) {
-        to << "  [" << i + 1 << "] " << columns[i].label << ": pixels travelled "
+        to << "  [" << i + 1 << "] pixels travelled: "
            << fixed(pixelsTravelled[i], 1) << " (dx " << sumPx[i] << ", dy " << sumPy[i] << "), "
            << fixed(pixelsTravelled[i] / ppi * kMillimetresPerInch, 1) << " mm at "
            << fixed(ppi, 1) << " ppi\n";

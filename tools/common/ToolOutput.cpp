@@ -32,6 +32,13 @@ ToolOutput::~ToolOutput() {
     close(fd);
 }
 
+std::string ToolOutput::csvField(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string quoted = "\"";
+    for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+}
+
 bool ToolOutput::flush() {
     out.flush();
     return !buffer->failed && out.good();

@@ -36,6 +36,10 @@ public:
     // Flushes; false when a write failed (a full disk, a closed pipe).
     bool flush();
 
+    // text as one CSV field: quoted (with quotes doubled) when it holds a separator, a quote
+    // or a line break, else as it is.
+    static std::string csvField(const std::string& text);
+
 private:
     // Writes straight to a descriptor; buffered, flushed by flush() and at destruction.
     class DescriptorBuffer : public std::streambuf {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -14,14 +15,29 @@
 
 namespace travik {
 
-bool linuxSimulatedMouse::underUmockdev() { return umockdev_in_mock_environment(); }
+bool linuxSimulatedMouse::underUmockdev() {
+    // umockdev_in_mock_environment() holds only once a testbed exists (it looks for the
+    // testbed's directory); what matters here is the preload library that umockdev-wrapper
+    // puts in place.
+    const char* preload = std::getenv("LD_PRELOAD");
+    return preload && std::strstr(preload, "libumockdev-preload");
+}
+
+std::string linuxSimulatedMouse::executablePath() {
+    char path[4096];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (length <= 0) return "";
+    path[length] = '\0';
+    return path;
+}
 
 linuxSimulatedMouse::linuxSimulatedMouse(std::string descriptionPath)
     : description(std::move(descriptionPath)), testbed(nullptr), fd(-1), stopping(false) {}
 
 linuxSimulatedMouse::~linuxSimulatedMouse() {
-    // The library's reader threads keep the emulated node open until the process ends, and
-    // the testbed removes its directory when it is released: it is kept to the end.
+    // Removes the testbed's directory. The library's reader of the node then sees it hang
+    // up; the process is about to end.
+    if (testbed) g_object_unref(testbed);
 }
 
 void linuxSimulatedMouse::start() {

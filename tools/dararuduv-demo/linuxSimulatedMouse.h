@@ -27,9 +27,13 @@ class linuxSimulatedMouse {
 public:
     // Whether the process runs under umockdev's preload library.
     static bool underUmockdev();
+    // The file of the running program (to run it again under umockdev-wrapper, and to find
+    // the data beside it); empty when the system does not tell.
+    static std::string executablePath();
 
     // descriptionPath: a umockdev description with one "input/eventN" node.
     explicit linuxSimulatedMouse(std::string descriptionPath);
+    // Removes the testbed; destroy the system devices bound to the mouse first.
     ~linuxSimulatedMouse();
 
     linuxSimulatedMouse(const linuxSimulatedMouse&) = delete;
@@ -44,7 +48,7 @@ public:
     // Writes the path's reports, each at its time after the call (blocking until the last);
     // returns early, with the buttons released, once stop() was called.
     void play(const ScriptedPath& path);
-    // Makes a running play() return (any thread).
+    // Makes a running play() return (any thread, and signal handlers: it stores an atomic).
     void stop() { stopping = true; }
 
 private:

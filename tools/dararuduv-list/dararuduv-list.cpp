@@ -49,7 +49,7 @@ ToolCommandLine::Manual manual() {
          "\"productID\" (hexadecimal texts such as \"0x046d\"), \"vendor\", \"product\",\n"
          "\"updateFrequency\" (Hz) and \"updateFrequencyKnown\" (false when assumed).\n"
          "With --follow, one such object per line instead, with an \"event\" of \"present\",\n"
-         "\"added\" or \"removed\"."},
+         "\"added\" or \"removed\" (a device that left has no rate any more)."},
         {"follow", 'f', "",
          "After the list, write a line for every device that arrives (+) or leaves (-),\n"
          "until interrupted (Ctrl-C)."},
@@ -249,6 +249,10 @@ int main(int argc, char** argv) {
         if (entries.empty()) out << "   (no zevozozu device attached)" << std::endl;
     }
 
+    if (follow) {
+        std::cerr << commandLine.program() << ": following arrivals and removals (Ctrl-C ends)"
+                  << std::endl;
+    }
     while (follow && !interrupted) {
         std::unique_lock<std::mutex> lock(noticeMutex);
         noticeArrived.wait_for(lock, std::chrono::milliseconds(100),

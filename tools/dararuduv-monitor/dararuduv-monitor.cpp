@@ -35,7 +35,7 @@ ToolCommandLine::Manual manual() {
         "highest report rate, and the distance travelled in counts and in pixels.\n"
         "\n"
         "Notes about the device (bound, unplugged) go to the standard error stream, so that\n"
-        "the standard output holds the reports only.";
+        "the standard output holds nothing but the reports and the summary.";
     m.options = {
         {"device", 0, "URI",
          "Zevozozu device (default 'any:', the first attached device; see dararuduv-list).\n"
@@ -74,8 +74,9 @@ std::atomic<bool> interrupted(false);
 void onSignal(int) { interrupted = true; }
 
 std::string identity(const travik::ZevozozuDevice& device) {
-    return device.getURI(false, false).asString() + " (" + device.getVendor() + " / " +
-           device.getProduct() + ")";
+    const std::string uri = device.getURI(false, false).asString();
+    if (!device.isActive()) return uri;
+    return uri + " (" + device.getVendor() + " / " + device.getProduct() + ")";
 }
 
 }  // namespace

@@ -71,14 +71,6 @@ ToolCommandLine::Manual manual() {
     return m;
 }
 
-// A CSV field, quoted when it holds a separator, a quote or a line break.
-std::string csvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string quoted = "\"";
-    for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return quoted + "\"";
-}
-
 std::string csvNumber(double value) {
     if (!std::isfinite(value)) return "";
     std::ostringstream text;
@@ -125,8 +117,8 @@ int main(int argc, char** argv) {
         if (commandLine.isSet("csv")) {
             out << "counts_per_report,metres_per_second";
             for (const travik::Curve& curve : curves) {
-                out << "," << csvField(curve.label + " pixels") << ","
-                    << csvField(curve.label + " gain");
+                out << "," << travik::ToolOutput::csvField(curve.label + " pixels") << ","
+                    << travik::ToolOutput::csvField(curve.label + " gain");
             }
             out << "\n";
             const std::vector<double> metres = sampler.speedsInMetresPerSecond();

@@ -109,6 +109,10 @@ void appendJSONString(std::string& out, const std::string& s) {
     }
 }
 
+// A path holding a NUL byte names no file: the C library would read it up to the NUL and open
+// (or truncate) another file.
+bool namesAFile(const std::string& path) { return path.find('\0') == std::string::npos; }
+
 }  // namespace
 
 bool ConfigDict::load(std::string text, std::string pairseps, std::string kvseps,
@@ -146,6 +150,7 @@ bool ConfigDict::load(std::string text, std::string pairseps, std::string kvseps
 
 bool ConfigDict::loadFrom(std::string path, std::string pairseps, std::string kvseps,
                           std::string comment) {
+    if (!namesAFile(path)) return false;
     std::ifstream in(path, std::ios::in | std::ios::binary);
     if (!in.is_open()) return false;
     std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -165,12 +170,14 @@ std::string ConfigDict::dump(std::string pairsep, std::string kvsep) const {
 }
 
 void ConfigDict::saveAs(std::string path, std::string pairsep, std::string kvsep) const {
+    if (!namesAFile(path)) return;
     std::ofstream out(path, std::ios::out | std::ios::trunc | std::ios::binary);
     if (!out.is_open()) return;
     out << dump(pairsep, kvsep);
 }
 
 void ConfigDict::exportToJSON(std::string path) const {
+    if (!namesAFile(path)) return;
     std::ofstream out(path, std::ios::out | std::ios::trunc | std::ios::binary);
     if (!out.is_open()) return;
     out << "{" << std::endl;

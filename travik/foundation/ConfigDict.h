@@ -37,7 +37,8 @@ public:
 
     // Reads the whole file at path and loads it as load() does. Returns
     // false, printing nothing and keeping the content, when the file cannot
-    // be opened.
+    // be opened (a path holding a NUL byte names no file, here and in
+    // saveAs and exportToJSON).
     bool loadFrom(std::string path, std::string pairseps = defkvpairseps,
                   std::string kvseps = defkvseps, std::string comment = defcomment);
 

@@ -68,18 +68,23 @@ int hexValue(char c) {
     return -1;
 }
 
+// Whether the occurrence of a key that starts at p and ends before e is a
+// query argument: at the start or after "&", followed by "=", "&" or the end.
+bool isArgument(const std::string& query, std::string::size_type p, std::string::size_type e) {
+    const bool starts = p == 0 || query[p - 1] == '&';
+    const bool ends = e == query.size() || query[e] == '=' || query[e] == '&';
+    return starts && ends;
+}
+
 // Position just after the first occurrence of key that matches as a query
-// argument (at the start or after "&", followed by "=", "&" or the end);
-// npos when there is none.
+// argument; npos when there is none.
 std::string::size_type findArgument(const std::string& query, const std::string& key,
                                     std::string::size_type from) {
     while (from < query.size()) {
         std::string::size_type p = query.find(key, from);
         if (p == std::string::npos) return std::string::npos;
         std::string::size_type e = p + key.size();
-        bool starts = p == 0 || query[p - 1] == '&';
-        bool ends = e == query.size() || query[e] == '=' || query[e] == '&';
-        if (starts && ends) return e;
+        if (isArgument(query, p, e)) return e;
         from = e;
     }
     return std::string::npos;
@@ -350,7 +355,12 @@ std::string& URI::addQueryArg(std::string& query, const std::string& key, int va
 std::string& URI::addQueryArg(std::string& query, const std::string& key, double value) {
     std::ostringstream out;
     out << value;
-    return addQueryArg(query, key, out.str());
+    // The readers decode "+" as a space, so "1.23457e+06" would read back as 1.23457: the
+    // exponent's redundant "+" is left out ("1.23457e06"), which strtod reads as meant.
+    std::string text = out.str();
+    const std::string::size_type plus = text.find("e+");
+    if (plus != std::string::npos) text.erase(plus + 1, 1);
+    return addQueryArg(query, key, text);
 }
 
 std::string& URI::removeQueryArg(std::string& query, const std::string& key) {
@@ -362,9 +372,7 @@ std::string& URI::removeQueryArg(std::string& query, const std::string& key) {
         std::string::size_type p = query.find(key, start);
         if (p == std::string::npos) break;
         std::string::size_type e = p + key.size();
-        bool starts = p == 0 || query[p - 1] == '&';
-        bool ends = e == query.size() || query[e] == '=' || query[e] == '&';
-        if (!(starts && ends)) {
+        if (!isArgument(query, p, e)) {
             start = e;
             continue;
         }

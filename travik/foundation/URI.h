@@ -4,6 +4,9 @@
 // small, lenient parser that never validates, never decodes what it stores
 // and never fails. Query values are percent-decoded only when they are read
 // with getQueryArg; encoding happens only when a caller asks for it.
+//
+// A plain value without locking: one thread may modify a URI at a time; the
+// const operations only read.
 
 #ifndef TRAVIK_FOUNDATION_URI_H
 #define TRAVIK_FOUNDATION_URI_H
@@ -109,7 +112,9 @@ public:
     // valued forms) "=" and the value. The string value is appended as it
     // is (not encoded: encode it first when needed); an int is written in
     // decimal; a double as a default-formatted stream writes it (%g-like,
-    // 6 significant digits: 0.6875, 1.23457e+06, 1e-07, 2). Existing
+    // 6 significant digits: 0.6875, 1e-07, 2), except that a positive
+    // exponent has no "+", which the readers would decode as a space
+    // (1234567 gives 1.23457e06, which reads back as 1.23457e+06). Existing
     // occurrences of key are not checked. Modify query in place and return
     // it. Other arithmetic types must be cast to int or double.
     static std::string& addQueryArg(std::string& query, const std::string& key);

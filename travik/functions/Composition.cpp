@@ -15,7 +15,26 @@ void writeStage(const TransferFunction& function, int dx, int dy, T outX, T outY
     std::cerr << "   " << outX << " " << outY << std::endl;
 }
 
+// The chain files being read on this thread, innermost last. A line may name another chain
+// file, and a file that names itself (directly or through others) would recurse until the
+// stack overflows: the depth is bounded instead.
+thread_local int chainDepth = 0;
+
+class ChainDepthGuard {
+public:
+    explicit ChainDepthGuard(const std::string& name) {
+        if (chainDepth >= Composition::maxChainDepth)
+            throw std::runtime_error("Composition: chain files nested too deeply: " + name);
+        ++chainDepth;
+    }
+    ~ChainDepthGuard() { --chainDepth; }
+    ChainDepthGuard(const ChainDepthGuard&) = delete;
+    ChainDepthGuard& operator=(const ChainDepthGuard&) = delete;
+};
+
 }  // namespace
+
+const int Composition::maxChainDepth;
 
 Composition::Composition(URI& uri, ZevozozuDevice* input, DisplayDevice* output)
     : input(input), output(output), debugLevel(0) {
@@ -24,7 +43,10 @@ Composition::Composition(URI& uri, ZevozozuDevice* input, DisplayDevice* output)
     const std::string name = uri.opaque.empty() ? uri.path : uri.opaque;
     if (name.empty()) return;
 
-    std::ifstream file(name.c_str());
+    const ChainDepthGuard depth(name);
+    // The C library would read a name with a NUL byte as its part before the NUL: another file.
+    std::ifstream file;
+    if (name.find('\0') == std::string::npos) file.open(name.c_str());
     if (!file.is_open()) throw std::runtime_error("Composition: unable to open file " + name);
     std::string line;
     while (file.good()) {

@@ -40,8 +40,15 @@ public:
     // name gives an empty chain. Each non-empty line is appended as with
     // appendFunction(std::string). Throws std::runtime_error
     // "Composition: unable to open file <name>" when the file cannot be
-    // opened; an error of the factory for a line propagates.
+    // opened (a name holding a NUL byte names no file), and
+    // "Composition: chain files nested too deeply: <name>" when chain files
+    // name chain files more than maxChainDepth levels deep on one thread (a
+    // file that names itself, directly or through others); an error of the
+    // factory for a line propagates.
     Composition(URI& uri, ZevozozuDevice* input, DisplayDevice* output);
+
+    // Deepest nesting of chain files that a composition reads.
+    static const int maxChainDepth = 32;
 
     ~Composition() override;
 

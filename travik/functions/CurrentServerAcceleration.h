@@ -99,6 +99,8 @@ public:
         int initialRange;
     };
 
+    // Keeps a copy of settings and starts with the state that clearState
+    // gives (a profile the server lacks, 1 included, leaves the classic one).
     explicit CurrentServerAcceleration(const Settings& settings);
 
     // Accelerates one motion in place: *dx, *dy are real counts in and real
@@ -117,11 +119,13 @@ public:
     // velocity or with acceleration off.
     double computeAcceleration() const;
 
+    // The settings as given, and the predictable scheme's state (for
+    // diagnostics and tests).
     const Settings& settings() const { return config; }
     const CurrentServerVelocityRec& velocityRecord() const { return record; }
 
-    // Direction mask of (dx, dy), through a cache for |dx|, |dy| <= 5. Any
-    // thread.
+    // Direction mask of (dx, dy); small motions go through a cache shared by
+    // every instance. Any thread.
     static int direction(int dx, int dy);
 
     // The server's time of an event at t (ns) for a clock started at origin

@@ -23,6 +23,34 @@ int saturatingAdd(int a, int b) {
     return static_cast<int>(sum);
 }
 
+// Adds (dx, dy) to every tracker, saturating at the int limits. The sums
+// are first taken modulo 2^32, a loop without branches that the compiler
+// vectorises; only when one of them wrapped (counts near the int limits) are
+// they taken again with saturation, from the original values, which the
+// modular sum leaves recoverable.
+void addToTrackers(TrackerRec* trackers, int count, int dx, int dy) {
+    const uint32_t ux = static_cast<uint32_t>(dx);
+    const uint32_t uy = static_cast<uint32_t>(dy);
+    uint32_t wrapped = 0;  // bit 31 set: some sum overflowed
+    for (int n = 0; n < count; ++n) {
+        const uint32_t x = static_cast<uint32_t>(trackers[n].dx);
+        const uint32_t y = static_cast<uint32_t>(trackers[n].dy);
+        const uint32_t sumX = x + ux;
+        const uint32_t sumY = y + uy;
+        // A signed sum overflows when both operands differ in sign from it.
+        wrapped |= ((x ^ sumX) & (ux ^ sumX)) | ((y ^ sumY) & (uy ^ sumY));
+        trackers[n].dx = static_cast<int>(sumX);
+        trackers[n].dy = static_cast<int>(sumY);
+    }
+    if (!(wrapped >> 31)) return;
+    for (int n = 0; n < count; ++n) {
+        const int x = static_cast<int>(static_cast<uint32_t>(trackers[n].dx) - ux);
+        const int y = static_cast<int>(static_cast<uint32_t>(trackers[n].dy) - uy);
+        trackers[n].dx = saturatingAdd(x, dx);
+        trackers[n].dy = saturatingAdd(y, dy);
+    }
+}
+
 // dx^2 + dy^2 without overflow; equal to the int sum wherever that fits.
 float squaredLength(int dx, int dy) {
     const uint64_t x = static_cast<uint64_t>(dx < 0 ? -static_cast<int64_t>(dx) : dx);
@@ -146,10 +174,7 @@ bool ProcessVelocityData2D(_DeviceVelocityRec* velocity, int dx, int dy, int ms)
         velocity->velocity = 0;
         return true;
     }
-    for (int n = 0; n < count; ++n) {
-        trackers[n].dx = saturatingAdd(trackers[n].dx, dx);
-        trackers[n].dy = saturatingAdd(trackers[n].dy, dy);
-    }
+    addToTrackers(trackers, count, dx, dy);
     velocity->currentTracker = (velocity->currentTracker + 1) % count;
     TrackerRec& newest = trackers[velocity->currentTracker];
     newest.dx = 0;

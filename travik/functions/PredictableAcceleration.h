@@ -110,8 +110,9 @@ bool DeletePredictableAccelerationProperties(_DeviceIntRec* device);
 // velocity data and the record, and clears the scheme data.
 void AccelerationDefaultCleanup(_DeviceIntRec* device);
 
-// Direction mask of (dx, dy); for |dx|, |dy| <= 5 through a cache shared by
-// every thread (entries are atomic: concurrent first use stores equal values).
+// Direction mask of (dx, dy), equal to DoGetDirection's; small motions go
+// through a cache shared by every thread (entries are atomic: concurrent first
+// use stores equal values). Any thread.
 int GetDirection(int dx, int dy);
 
 // Direction mask of (dx, dy), computed. Small motions (-1 <= dx <= 1, dy <= 1)

@@ -10,8 +10,10 @@
 #define TRAVIK_FUNCTIONS_PREDICTABLESCHEMEPRIVATE_H
 
 #include <atomic>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace travik {
 
@@ -43,25 +45,82 @@ inline int smallMotionDirection(int dx, int dy) {
     return 0x83;
 }
 
-// Direction masks of Compute for |dx|, |dy| <= 5 through a cache, so the
-// common case of a mouse report needs no arc tangent; others are computed.
-// One cache per Compute, shared by every thread: 0 marks an entry not yet
-// computed (no mask is 0), and relaxed atomics suffice because every writer
-// stores the same value.
+// Direction masks of Compute through a cache for |dx|, |dy| <= 64, which
+// covers the reports of a mouse moved fast, so that a report rarely needs an
+// arc tangent; others are computed. (The smallest cache that does its job,
+// |dx|, |dy| <= 5, still left one arc tangent in most reports of a stroke.)
+// Masks are 8 bits: the cache holds bytes, 129 x 129 of them. One cache per
+// Compute, shared by every thread: 0 marks an entry not yet computed (no mask
+// is 0), and relaxed atomics suffice because every writer stores the same
+// value.
 template <int (*Compute)(int, int)>
 int cachedDirection(int dx, int dy) {
-    const int reach = 5;
+    const int reach = 64;
     const int side = 2 * reach + 1;
-    static std::atomic<int> cache[side * side];
+    static std::atomic<unsigned char> cache[side * side];
     if (dx < -reach || dx > reach || dy < -reach || dy > reach) return Compute(dx, dy);
-    std::atomic<int>& entry = cache[(dx + reach) * side + (dy + reach)];
+    std::atomic<unsigned char>& entry = cache[(dx + reach) * side + (dy + reach)];
     int direction = entry.load(std::memory_order_relaxed);
     if (direction == 0) {
         direction = Compute(dx, dy);
-        entry.store(direction, std::memory_order_relaxed);
+        if (direction > 0 && direction <= 0xff)
+            entry.store(static_cast<unsigned char>(direction), std::memory_order_relaxed);
     }
     return direction;
 }
+
+// Decides numerator / denominator >= bound exactly as the division in Real
+// followed by the comparison would.
+template <typename Real>
+class QuotientTest {
+public:
+    static const bool cheap = false;  // divides
+    explicit QuotientTest(Real bound) : bound(bound) {}
+    bool atLeast(Real numerator, Real denominator) const {
+        return numerator / denominator >= bound;
+    }
+
+private:
+    Real bound;
+};
+
+// In single precision the same decision without a division, which is the
+// slow step of the velocity estimate. The rounded quotient reaches bound
+// exactly when the true quotient lies above the midpoint between bound and
+// the float just below it, or on it when that tie rounds up to bound (whose
+// last significand bit is then 0). For a positive finite denominator that is
+// numerator > denominator * midpoint, and in double precision the product
+// of the two (24 and 25 significant bits) and so the comparison are exact.
+// Other denominators, and a bound that is not positive and finite, divide.
+template <>
+class QuotientTest<float> {
+public:
+    static const bool cheap = true;
+    explicit QuotientTest(float bound) : bound(bound), usable(bound > 0 && bound <= FLT_MAX) {
+        if (!usable) return;
+        uint32_t bits;
+        std::memcpy(&bits, &bound, sizeof(bits));
+        const uint32_t belowBits = bits - 1;  // the next float toward 0
+        float below;
+        std::memcpy(&below, &belowBits, sizeof(below));
+        midpoint = (static_cast<double>(below) + static_cast<double>(bound)) * 0.5;
+        tieRoundsUp = (bits & 1) == 0;
+    }
+    bool atLeast(float numerator, float denominator) const {
+        if (usable && denominator > 0 && denominator <= FLT_MAX) {
+            const double scaled = static_cast<double>(denominator) * midpoint;
+            const double exact = numerator;
+            return exact > scaled || (exact == scaled && tieRoundsUp);
+        }
+        return numerator / denominator >= bound;
+    }
+
+private:
+    float bound;
+    bool usable;
+    double midpoint = 0;
+    bool tieRoundsUp = false;
+};
 
 // The velocity estimate over a velocity record's tracker ring (fields
 // trackers, trackerCount, currentTracker, resetTime, initialRange,
@@ -76,11 +135,16 @@ int cachedDirection(int dx, int dy) {
 template <typename Real, typename Record, typename Distance>
 Real estimateVelocity(const Record& record, int ms, Real factor, Distance distance) {
     const int count = record.trackerCount;
+    const QuotientTest<Real> relativeDifference(record.maxRelativeDifference);
     Real result = 0;
     Real initial = 0;
     int mask = 0xff;
+    // The ring walked backward from the newest tracker (currentTracker is in
+    // 0 ... count - 1), wrapping without a division per step.
+    int index = record.currentTracker;
     for (int offset = 1; offset < count; ++offset) {
-        const auto& tracker = record.trackers[(count + record.currentTracker - offset) % count];
+        index = index == 0 ? count - 1 : index - 1;
+        const auto& tracker = record.trackers[index];
         const int age = wrappingMillisecondDifference(ms, tracker.time);
         if (age >= record.resetTime || age < 0) break;
         mask &= tracker.direction;
@@ -91,8 +155,13 @@ Real estimateVelocity(const Record& record, int ms, Real factor, Distance distan
             result = initial = v;
         } else {
             const Real difference = std::fabs(initial - v);
-            if (difference > record.maxDifference &&
-                difference / (v + initial) >= record.maxRelativeDifference)
+            // Both tests at once (bitwise and): with the single-precision test,
+            // which does not divide, that leaves one branch that is rarely taken.
+            if (QuotientTest<Real>::cheap
+                    ? (difference > record.maxDifference) &
+                          relativeDifference.atLeast(difference, v + initial)
+                    : difference > record.maxDifference &&
+                          relativeDifference.atLeast(difference, v + initial))
                 break;
             result = v;
         }

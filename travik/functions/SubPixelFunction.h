@@ -158,8 +158,8 @@ private:
     TimeStamp::nanotime lastTime;          // previous call of the sub-pixel path
     double Vpix;                           // inches per second
     double Vuse;                           // inches per second
-    double Gopt;
-    double Gpix;
+    double Gopt;                           // display inch per device inch
+    double Gpix;                           // display inch per device inch
     int debugLevel;                        // 1: set-up diagnostics; 2: also per event
 };
 

@@ -105,9 +105,10 @@ int TransferFunction::floorPixels(float scaled, float* remainder) {
         if (!std::isfinite(whole)) return 0;
         return whole > 0 ? INT_MAX : INT_MIN;
     }
-    const int pixels = static_cast<int>(whole);
-    *remainder = scaled - static_cast<float>(pixels);
-    return pixels;
+    // whole is exactly float(pixels): taking the remainder from it keeps the
+    // conversions off the chain that carries the remainder to the next event.
+    *remainder = scaled - whole;
+    return static_cast<int>(whole);
 }
 
 int TransferFunction::truncatePixels(double value) {

@@ -32,14 +32,19 @@ public:
     // "interpolation".
     static std::list<std::string> schemes();
 
-    // Makes the function that uri names (scheme compared exactly): "subpixel"
+    // Makes the function that uri names (scheme compared exactly). First the
+    // platform schemes (PlatformFunctionSchemes.h) are rewritten in uri
+    // itself, so the caller's URI holds the resolved form afterwards:
+    // "osx" and "windows" become "interp" URIs of the recorded curves, and
+    // "system", registered only in builds with X11, becomes the "xorg" URI
+    // of the X server's settings (xorgSystemFunctionScheme.h). Then, in this
+    // order: "xorg" (XorgFunction), "interp" (Interpolation), "subpixel"
     // (SubPixelFunction), "constant" (ConstantFunction), "naive"
     // (NaiveConstantFunction), "sigmoid" (SigmoidFunction), "composition"
-    // (Composition). Platform schemes are rewritten in uri itself before
-    // the dispatch, so the caller's URI holds the resolved form afterwards.
-    // Another scheme throws std::runtime_error "Unsupported function: "
-    // followed by uri.asString(); constructor errors propagate. The caller
-    // owns the result; input and output are kept, not owned.
+    // (Composition). Another scheme throws std::runtime_error "Unsupported
+    // function: " followed by uri.asString(); errors of a resolver or a
+    // constructor propagate. The caller owns the result; input and output are
+    // kept, not owned. Any thread; "system" talks to the X server.
     static TransferFunction* create(URI& uri, ZevozozuDevice* input, DisplayDevice* output);
     // As above from a text. An empty text is replaced by the environment
     // variable ZEVOZOZU_FUNCTION (when set); if it is still empty,

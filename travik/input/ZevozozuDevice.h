@@ -6,6 +6,11 @@
 // (reports per second). The base class keeps a histogram of the intervals
 // between reports, from which a device whose report rate is not configured
 // estimates it.
+//
+// Threads: create, idle and the queries of the base class may be called from
+// any thread; each device class says which of its own operations may run
+// beside its reports (DummyZevozozuDevice: one thread at a time;
+// SystemZevozozuDevice: any thread).
 
 #ifndef TRAVIK_INPUT_ZEVOZOZUDEVICE_H
 #define TRAVIK_INPUT_ZEVOZOZUDEVICE_H
@@ -25,7 +30,8 @@ namespace travik {
 // the displacement in device counts since the previous report (dx grows to
 // the right, dy downwards, as the Linux input layer reports them) and the
 // buttons held down (bit set: 1 left, 2 right, 4 middle). Called on the
-// thread that delivers the device's reports.
+// thread that delivers the device's reports (a library thread for system
+// devices). It must not throw: nothing on that thread could catch it.
 typedef void (*ZevozozuCallback)(void* context, TimeStamp::nanotime timestamp,
                                  int dx, int dy, int buttons);
 

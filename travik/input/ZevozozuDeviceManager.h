@@ -57,7 +57,8 @@ class SystemZevozozuDevice;
 // A listener: called with the context given to addDeviceUpdateCallback, the
 // descriptor of the device and true when it arrives, false when it leaves.
 // Arrivals are told on the platform's event thread, removals on the reader
-// thread of the leaving device. The descriptor lives for the call only.
+// thread of the leaving device. The descriptor lives for the call only. It
+// must not throw: it runs on library threads, where nothing could catch it.
 typedef void (*DeviceUpdateCallback)(void* context, const ZevozozuDeviceDescriptor& descriptor,
                                      bool wasAdded);
 

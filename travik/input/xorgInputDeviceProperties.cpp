@@ -1,16 +1,21 @@
 #include "travik/input/xorgInputDeviceProperties.h"
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/extensions/XInput.h>
-
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <utility>
 #include <vector>
+
+// Last: Xlibint.h, Xlib's interface for extension code, declares the per-connection hooks used
+// below (XESetError, XESetCloseDisplay) and defines macros such as min and max that would break
+// the C++ headers.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput.h>
+#include <X11/Xlibint.h>
 
 namespace travik {
 
@@ -44,7 +49,7 @@ DeviceKey readDeviceKey(const char* name) {
         if (*c < '0' || *c > '9') return key;
     }
     key.byIdentifier = true;
-    const XID limit = std::numeric_limits<XID>::max();
+    const XID limit = (std::numeric_limits<XID>::max)();  // parenthesised: Xlibint.h defines max
     for (const char* c = name; *c; ++c) {
         XID digit = static_cast<XID>(*c - '0');
         if (key.identifier > (limit - digit) / 10) {
@@ -87,23 +92,25 @@ XDeviceInfo* findInList(XDeviceInfo* list, int count, const char* name, int only
 // Xlib's default error handler ends the process, and the server answers with an error both an
 // XOpenDevice that it refuses (a core device: BadDevice) and a property change that it or the
 // driver refuses (BadAccess, BadValue, BadMatch). A start-up step must never end the
-// application, so these requests run under this trap: it counts the errors of its own
-// connection and hands the errors of every other connection to the handler installed before.
-// The handler is process-wide, hence the mutex: one trap at a time.
+// application, so these requests run under this trap. The process-wide handler stays as it is:
+// the connection gets an error hook of its own (a private extension record, as in
+// xorgSystemPointerAcceleration.cpp), which Xlib consults for the errors that it reads while it
+// waits for a reply. Every request made under the trap is followed by such a wait (a reply, or
+// XSync), so its errors all reach the hook. The hook counts the errors of the trap that runs on
+// its own thread for that connection and passes every other one on, so the application's
+// handler sees its own errors as before.
 class ErrorTrap {
 public:
-    explicit ErrorTrap(Display* display) : lock_(mutex()), display_(display) {
-        // Answers to earlier requests belong to the handler that was in place when they were made.
+    explicit ErrorTrap(Display* display) : display_(display), outer_(current()) {
+        // Answers to earlier requests belong to the handler in place when they were made.
         XSync(display_, False);
-        trapped() = display_;
-        errors() = 0;
-        previous() = XSetErrorHandler(&ErrorTrap::handle);
+        hookConnection(display_);
+        current() = this;
     }
 
     ~ErrorTrap() {
         XSync(display_, False);
-        XSetErrorHandler(previous());
-        trapped() = nullptr;
+        current() = outer_;
     }
 
     ErrorTrap(const ErrorTrap&) = delete;
@@ -112,37 +119,61 @@ public:
     // Waits until the server has handled every request made so far; true when any failed.
     bool failed() {
         XSync(display_, False);
-        return errors() != 0;
+        return errors_ != 0;
     }
 
 private:
-    static std::mutex& mutex() {
-        static std::mutex m;
-        return m;
-    }
-    static Display*& trapped() {
-        static Display* display = nullptr;
-        return display;
-    }
-    static int& errors() {
-        static int count = 0;
-        return count;
-    }
-    static XErrorHandler& previous() {
-        static XErrorHandler handler = nullptr;
-        return handler;
+    // The innermost trap of the calling thread: a connection is used by one thread at a time,
+    // and Xlib runs the hook on the thread that waits for the reply.
+    static ErrorTrap*& current() {
+        thread_local ErrorTrap* trap = nullptr;
+        return trap;
     }
 
-    static int handle(Display* display, XErrorEvent* event) {
-        if (display == trapped()) {
-            ++errors();
-            return 0;
-        }
-        return previous() ? previous()(display, event) : 0;
+    // Non-zero tells Xlib that the error is handled, and *status is what the request that
+    // failed returns (0: failure, so XOpenDevice gives null).
+    static int handle(Display* display, xError*, XExtCodes*, int* status) {
+        ErrorTrap* trap = current();
+        if (!trap || trap->display_ != display) return 0;
+        ++trap->errors_;
+        *status = 0;
+        return 1;
     }
 
-    std::lock_guard<std::mutex> lock_;
+    // The connections that carry the hook. An extension record lives as long as its connection,
+    // so each connection gets one, once; its close hook drops the entry, so that a connection
+    // opened later at the same address gets a record of its own. Never destroyed: a connection
+    // may close during process exit.
+    struct Hooked {
+        std::mutex mutex;
+        std::set<Display*> displays;
+    };
+    static Hooked& hooked() {
+        static Hooked* instance = new Hooked();
+        return *instance;
+    }
+
+    static int forget(Display* display, XExtCodes*) {
+        Hooked& h = hooked();
+        std::lock_guard<std::mutex> lock(h.mutex);
+        h.displays.erase(display);
+        return 0;
+    }
+
+    static void hookConnection(Display* display) {
+        Hooked& h = hooked();
+        std::lock_guard<std::mutex> lock(h.mutex);
+        if (h.displays.count(display)) return;
+        XExtCodes* codes = XAddExtension(display);
+        if (!codes) return;  // out of memory: the errors go to the application's handler
+        XESetCloseDisplay(display, codes->extension, &ErrorTrap::forget);
+        XESetError(display, codes->extension, &ErrorTrap::handle);
+        h.displays.insert(display);
+    }
+
     Display* display_;
+    ErrorTrap* outer_;  // the trap this one is nested in, on this thread
+    int errors_ = 0;
 };
 
 // Keeps a device list whose entry was handed out by find_device_info for the rest of the

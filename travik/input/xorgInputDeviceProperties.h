@@ -28,10 +28,12 @@ XDeviceInfo* find_device_info(Display* display, const char* name, int onlyExtens
 // 8-bit XA_INTEGER item holding `value`, and waits until the server has handled the request.
 // Failures are printed to stderr, never thrown and never fatal: "unable to find the device" for
 // a null `info`, "unable to open the device" when the server refuses to open it, and "unable to
-// change the device property '<property>'" when it refuses the change. While it runs, X errors
-// of `display` are caught (other connections' errors still reach the application's handler).
-// The caller keeps ownership of `display` and `info`; threads as for find_device_info. Defined
-// only in builds with X11 (DARARUDUV_WITH_X11).
+// change the device property '<property>'" when it refuses the change. The X errors of its own
+// requests are caught by an error hook on `display` (set up at the first call for that
+// connection, and inert outside these calls); the process-wide handler is never changed, and
+// every other error still reaches the application's handler. The caller keeps ownership of
+// `display` and `info`; threads as for find_device_info. Defined only in builds with X11
+// (DARARUDUV_WITH_X11).
 void executeCommand(Display* display, XDeviceInfo* info, const char* property, unsigned char value);
 
 // Asks the X server of the environment's DISPLAY to switch off the grab of the device

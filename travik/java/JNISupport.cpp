@@ -13,49 +13,6 @@ void checkPending(JNIEnv* env) {
     if (env->ExceptionCheck()) throw PendingJavaException();
 }
 
-namespace {
-
-// The library's own messages for a URI that names nothing it can make.
-bool isArgumentError(const std::string& message) {
-    static const char* const kPrefixes[] = {"Unsupported ",
-                                            "Can't create a TransferFunction from an empty URI"};
-    for (const char* prefix : kPrefixes) {
-        if (message.compare(0, std::strlen(prefix), prefix) == 0) return true;
-    }
-    return false;
-}
-
-void throwJava(JNIEnv* env, const char* className, const std::string& message) noexcept {
-    if (env->ExceptionCheck()) return;
-    jclass type = env->FindClass(className);
-    if (!type) return;  // NoClassDefFoundError is pending instead
-    env->ThrowNew(type, message.c_str());
-    env->DeleteLocalRef(type);
-}
-
-}  // namespace
-
-void throwCurrentException(JNIEnv* env, const char* operation) noexcept {
-    try {
-        throw;
-    } catch (const PendingJavaException&) {
-        // Already pending.
-    } catch (const JavaError& error) {
-        throwJava(env, error.className, error.message);
-    } catch (const std::bad_alloc&) {
-        throwJava(env, "java/lang/OutOfMemoryError", std::string(operation) + ": out of memory");
-    } catch (const std::invalid_argument& error) {
-        throwJava(env, "java/lang/IllegalArgumentException", error.what());
-    } catch (const std::exception& error) {
-        throwJava(env,
-                  isArgumentError(error.what()) ? "java/lang/IllegalArgumentException"
-                                                : "java/lang/RuntimeException",
-                  error.what());
-    } catch (...) {
-        throwJava(env, "java/lang/RuntimeException", std::string(operation) + ": unknown error");
-    }
-}
-
 // ---- Strings ----
 
 namespace {
@@ -171,12 +128,81 @@ std::string toUtf8(JNIEnv* env, jstring text) {
     return utf16ToUtf8(units);
 }
 
+namespace {
+
+jstring toJavaNoThrow(JNIEnv* env, const std::string& utf8) noexcept {
+    try {
+        const std::u16string units = utf8ToUtf16(utf8);
+        return env->NewString(reinterpret_cast<const jchar*>(units.data()),
+                              static_cast<jsize>(units.size()));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+}  // namespace
+
 jstring toJava(JNIEnv* env, const std::string& utf8) {
-    const std::u16string units = utf8ToUtf16(utf8);
-    jstring text = env->NewString(reinterpret_cast<const jchar*>(units.data()),
-                                  static_cast<jsize>(units.size()));
-    if (!text) throw PendingJavaException();
+    jstring text = toJavaNoThrow(env, utf8);
+    if (!text) {
+        if (!env->ExceptionCheck()) throw std::bad_alloc();
+        throw PendingJavaException();
+    }
     return text;
+}
+
+// ---- Exceptions ----
+
+namespace {
+
+// The library's own messages for a URI that names nothing it can make.
+bool isArgumentError(const std::string& message) {
+    static const char* const kPrefixes[] = {"Unsupported ",
+                                            "Can't create a TransferFunction from an empty URI"};
+    for (const char* prefix : kPrefixes) {
+        if (message.compare(0, std::strlen(prefix), prefix) == 0) return true;
+    }
+    return false;
+}
+
+// The message goes through toJava rather than ThrowNew, which would read the
+// library's UTF-8 as modified UTF-8 (wrong for supplementary characters and
+// undefined for malformed bytes, such as those of a device name).
+void throwJava(JNIEnv* env, const char* className, const std::string& message) noexcept {
+    if (env->ExceptionCheck()) return;
+    jclass type = env->FindClass(className);
+    if (!type) return;  // NoClassDefFoundError is pending instead
+    jmethodID init = env->GetMethodID(type, "<init>", "(Ljava/lang/String;)V");
+    jstring text = init ? toJavaNoThrow(env, message) : nullptr;
+    jobject error = text ? env->NewObject(type, init, text) : nullptr;
+    if (error) env->Throw(static_cast<jthrowable>(error));
+    // Otherwise the failure (OutOfMemoryError, NoSuchMethodError) is pending.
+    if (error) env->DeleteLocalRef(error);
+    if (text) env->DeleteLocalRef(text);
+    env->DeleteLocalRef(type);
+}
+
+}  // namespace
+
+void throwCurrentException(JNIEnv* env, const char* operation) noexcept {
+    try {
+        throw;
+    } catch (const PendingJavaException&) {
+        // Already pending.
+    } catch (const JavaError& error) {
+        throwJava(env, error.className, error.message);
+    } catch (const std::bad_alloc&) {
+        throwJava(env, "java/lang/OutOfMemoryError", std::string(operation) + ": out of memory");
+    } catch (const std::invalid_argument& error) {
+        throwJava(env, "java/lang/IllegalArgumentException", error.what());
+    } catch (const std::exception& error) {
+        throwJava(env,
+                  isArgumentError(error.what()) ? "java/lang/IllegalArgumentException"
+                                                : "java/lang/RuntimeException",
+                  error.what());
+    } catch (...) {
+        throwJava(env, "java/lang/RuntimeException", std::string(operation) + ": unknown error");
+    }
 }
 
 // ---- Threads ----

@@ -12,8 +12,6 @@
 
 #include <jni.h>
 
-#include <cxxabi.h>
-
 #include <cstdint>
 #include <string>
 
@@ -50,8 +48,6 @@ template <typename Result, typename Body>
 Result guarded(JNIEnv* env, const char* operation, Result onError, Body&& body) noexcept {
     try {
         return body();
-    } catch (abi::__forced_unwind&) {
-        throw;  // thread cancellation must go on unwinding
     } catch (...) {
         throwCurrentException(env, operation);
     }
@@ -63,8 +59,6 @@ template <typename Body>
 void guardedVoid(JNIEnv* env, const char* operation, Body&& body) noexcept {
     try {
         body();
-    } catch (abi::__forced_unwind&) {
-        throw;
     } catch (...) {
         throwCurrentException(env, operation);
     }

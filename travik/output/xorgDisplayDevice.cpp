@@ -34,17 +34,12 @@ void xorgDisplayDevice::DisplayCloser::operator()(Display* connection) const {
     XCloseDisplay(connection);
 }
 
-xorgDisplayDevice::xorgDisplayDevice()
-    : cached(0), bounds{0, 0, 0, 0}, size{0, 0}, refreshRate(0) {
-    open(nullptr);
-}
+// A URI without opaque part names the default display.
+xorgDisplayDevice::xorgDisplayDevice() : xorgDisplayDevice(URI()) {}
 
 xorgDisplayDevice::xorgDisplayDevice(URI uri)
     : cached(0), bounds{0, 0, 0, 0}, size{0, 0}, refreshRate(0) {
-    open(uri.opaque.empty() ? nullptr : uri.opaque.c_str());
-}
-
-void xorgDisplayDevice::open(const char* displayName) {
+    const char* displayName = uri.opaque.empty() ? nullptr : uri.opaque.c_str();
     display.reset(XOpenDisplay(displayName));
     if (!display) throw std::runtime_error("xorgDisplayDevice: can't open display");
 }

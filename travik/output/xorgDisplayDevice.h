@@ -59,9 +59,6 @@ private:
         void operator()(Display* connection) const;
     };
 
-    // Opens the named display (null: the default one), or throws.
-    void open(const char* displayName);
-
     std::unique_ptr<Display, DisplayCloser> display;
     int cached;          // values already read: 1 bounds, 2 size, 4 refresh rate
     Bounds bounds;       // pixels; all 0 until read

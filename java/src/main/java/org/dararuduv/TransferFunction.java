@@ -15,9 +15,10 @@ import java.util.concurrent.atomic.AtomicBoolean;
  * them for their resolutions at every event. Both must stay open while the function is open:
  * closing either of them first is refused.
  *
- * <p>A function serves one stream of events: it is used by one thread at a time (for example
- * the device's listener thread). Each object owns a native function, released by {@link
- * #close()}.
+ * <p>A function serves one stream of events, for example the reports of its device's listener.
+ * Its methods are synchronized, so that {@link #close()} may come from another thread: it waits
+ * for a conversion in progress, and later calls throw {@link IllegalStateException}. Each object
+ * owns a native function, released by {@link #close()}.
  */
 public final class TransferFunction implements AutoCloseable {
     static {
@@ -77,7 +78,7 @@ public final class TransferFunction implements AutoCloseable {
      * @return a new point holding the displacement in pixels
      * @throws IllegalStateException when the function is closed
      */
-    public native Point applyi(int dx, int dy, long timestamp);
+    public synchronized native Point applyi(int dx, int dy, long timestamp);
 
     /**
      * {@link #applyi(int, int, long)} with the time of the call.
@@ -101,7 +102,7 @@ public final class TransferFunction implements AutoCloseable {
      * @return a new point holding the displacement in pixels
      * @throws IllegalStateException when the function is closed
      */
-    public native Point2D.Double applyd(int dx, int dy, long timestamp);
+    public synchronized native Point2D.Double applyd(int dx, int dy, long timestamp);
 
     /**
      * {@link #applyd(int, int, long)} with the time of the call.
@@ -121,7 +122,7 @@ public final class TransferFunction implements AutoCloseable {
      *
      * @throws IllegalStateException when the function is closed
      */
-    public native void clearState();
+    public synchronized native void clearState();
 
     /**
      * The function's configuration, with the arguments that differ from their defaults; it makes
@@ -130,7 +131,7 @@ public final class TransferFunction implements AutoCloseable {
      * @return the URI text
      * @throws IllegalStateException when the function is closed
      */
-    public native String getURI();
+    public synchronized native String getURI();
 
     /**
      * The device the function was made with.
@@ -160,12 +161,13 @@ public final class TransferFunction implements AutoCloseable {
     }
 
     /**
-     * Releases the native function; the device and the display may be closed afterwards.
+     * Releases the native function, once no conversion is in progress; the device and the
+     * display may be closed afterwards.
      * Calling it again does nothing; afterwards the other native methods throw {@link
      * IllegalStateException}.
      */
     @Override
-    public void close() {
+    public synchronized void close() {
         if (!closed.compareAndSet(false, true)) return;
         releaseTransferFunction();
         nativeHandle = 0;

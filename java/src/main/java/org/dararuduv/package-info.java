@@ -19,6 +19,9 @@
  * }
  * }</pre>
  *
+ * <p>Objects are closed in the reverse order of their making, as above: a device or display
+ * refuses to close while a function made with it is open.
+ *
  * <p>{@link org.dararuduv.ZevozozuDeviceManager} lists the attached devices and tells of devices
  * that arrive and leave. The classes load the native library {@code dararuduv.so.1} themselves
  * (see {@link org.dararuduv.NativeLibrary}).

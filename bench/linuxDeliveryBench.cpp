@@ -1,0 +1,488 @@
+// Delivery latency of the Linux input path: the time from writing one evdev
+// frame (REL_X, REL_Y, SYN_REPORT) into an emulated event node to the
+// zevozozu callback running, for 1, 4 and 16 mice reporting at 1000 Hz each,
+// next to a bare reference loop (one thread per node: select, then read
+// until the node is empty) on the same kind of node. Also the CPU time of
+// the reading threads per report and the reads per wake-up. Runs under
+// umockdev-wrapper (scripts/bench starts it so); asserts nothing.
+//
+// Each run measures the two side by side, one window after the other (in
+// alternating order), on two sets of identical emulated mice: the library
+// reads the first set, the bare loop the second, which the library has been
+// told is unplugged (it reads every attached node until that node leaves).
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <linux/input.h>
+#include <pthread.h>
+#include <sys/prctl.h>
+#include <sys/select.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "SummaryReporter.h"
+#include "linuxEmulatedMice.h"
+#include "linuxReadCounter.h"
+#include "travik/input/ZevozozuDevice.h"
+#include "travik/input/ZevozozuDeviceManager.h"
+
+namespace {
+
+const int kMaximumMice = 16;      // per set
+const int kBareSet = kMaximumMice;  // mice 16 ... 31 are read by the bare loop
+const int kRateHz = 1000;           // reports per second of every mouse
+const int kWarmUpFrames = 200;      // per mouse, before the measured window
+const int kMeasuredFrames = 2000;   // per mouse: a window of 2 s
+const std::size_t kReadBytes = 64 * sizeof(input_event);  // as the library reads at once
+const int kMiceCounts[] = {1, 4, 16};
+// Reads per wake-up counted as "one": a frame that arrives while a batch is
+// read makes one more read return data, in the bare loop as well.
+const double kReadsTolerance = 1.01;
+
+std::int64_t steadyNs() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000000000LL + now.tv_nsec;
+}
+
+std::int64_t cpuNs(clockid_t clock) {
+    timespec used;
+    if (clock_gettime(clock, &used) != 0) return 0;
+    return used.tv_sec * 1000000000LL + used.tv_nsec;
+}
+
+bench::linuxEmulatedMice& mice() {
+    static bench::linuxEmulatedMice* instance =
+        new bench::linuxEmulatedMice(2 * kMaximumMice, DARARUDUV_DEVICE_FIXTURES
+                                     "/usb-mouse-high-speed.umockdev");
+    return *instance;
+}
+
+// One mouse of a run: when each frame was written and how long it took to
+// arrive. Frame n (1 ... kMeasuredFrames) carries REL_X = n; warm-up frames
+// carry negative numbers and are not timed.
+struct Lane {
+    std::unique_ptr<std::atomic<std::int64_t>[]> writtenNs{
+        new std::atomic<std::int64_t>[kMeasuredFrames + 1]};
+    std::unique_ptr<std::int64_t[]> latencyNs{new std::int64_t[kMeasuredFrames + 1]};
+    std::atomic<bool> haveClock{false};
+    clockid_t readerClock{};  // CPU clock of the thread that delivers this mouse's frames
+
+    Lane() {
+        for (int n = 0; n <= kMeasuredFrames; ++n) {
+            writtenNs[n].store(0, std::memory_order_relaxed);
+            latencyNs[n] = -1;
+        }
+    }
+    // On the delivering thread.
+    void delivered(int frame) {
+        const std::int64_t now = steadyNs();
+        if (!haveClock.load(std::memory_order_acquire)) {
+            pthread_getcpuclockid(pthread_self(), &readerClock);
+            haveClock.store(true, std::memory_order_release);
+        }
+        if (frame < 1 || frame > kMeasuredFrames) return;
+        latencyNs[frame] = now - writtenNs[frame].load(std::memory_order_relaxed);
+    }
+};
+
+// REL_X = frame, REL_Y = 1, SYN_REPORT, as one write.
+void writeFrame(int fd, int frame) {
+    input_event events[3];
+    std::memset(events, 0, sizeof(events));
+    events[0].type = EV_REL;
+    events[0].code = REL_X;
+    events[0].value = frame;
+    events[1].type = EV_REL;
+    events[1].code = REL_Y;
+    events[1].value = 1;
+    events[2].type = EV_SYN;
+    events[2].code = SYN_REPORT;
+    const char* bytes = reinterpret_cast<const char*>(events);
+    std::size_t done = 0;
+    while (done < sizeof(events)) {
+        const ssize_t written = write(fd, bytes + done, sizeof(events) - done);
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0) throw std::runtime_error("delivery bench: cannot write a frame");
+        done += static_cast<std::size_t>(written);
+    }
+}
+
+void sleepUntil(std::int64_t ns) {
+    timespec until{static_cast<time_t>(ns / 1000000000LL), static_cast<long>(ns % 1000000000LL)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+}
+
+// Writes frames first to last into the nodes of mice firstMouse ... (one per
+// lane), each mouse at kRateHz,
+// the mice spread evenly over each period as unsynchronised mice would be.
+void playFrames(std::vector<Lane>& lanes, int firstMouse, int first, int last) {
+    const int count = static_cast<int>(lanes.size());
+    const std::int64_t periodNs = 1000000000LL / kRateHz;
+    const std::int64_t start = steadyNs() + 1000000;
+    int step = 0;
+    for (int frame = first;; frame += (last >= first ? 1 : -1), ++step) {
+        for (int i = 0; i < count; ++i) {
+            sleepUntil(start + step * periodNs + i * periodNs / count);
+            if (frame >= 1) lanes[i].writtenNs[frame].store(steadyNs(), std::memory_order_relaxed);
+            writeFrame(mice().hardware(firstMouse + i), frame);
+        }
+        if (frame == last) break;
+    }
+}
+
+struct Outcome {
+    std::vector<std::int64_t> latenciesNs;
+    std::int64_t cpuNs = 0;
+    bench::ReadCounts reads;
+};
+
+// The figures of one window, into counters named prefix + "p50_us" and so on.
+struct Figures {
+    double p50Us = -1;
+    double p99Us = -1;
+    double cpuNsPerReport = -1;
+    double dataReadsPerWakeUp = -1;
+    double emptyReadsPerWakeUp = -1;
+    double lost = 0;  // frames that did not arrive alone (merged into a later batch)
+};
+
+Figures figuresOf(Outcome& outcome, int mice) {
+    Figures figures;
+    std::vector<std::int64_t>& all = outcome.latenciesNs;
+    figures.lost = static_cast<double>(static_cast<std::size_t>(mice) * kMeasuredFrames - all.size());
+    if (all.empty()) return figures;
+    std::sort(all.begin(), all.end());
+    figures.p50Us = all[all.size() / 2] / 1e3;
+    figures.p99Us = all[std::min(all.size() - 1, all.size() * 99 / 100)] / 1e3;
+    figures.cpuNsPerReport = static_cast<double>(outcome.cpuNs) / all.size();
+    const double wakeUps = static_cast<double>(std::max<std::uint64_t>(1, outcome.reads.wakeUps));
+    figures.dataReadsPerWakeUp = outcome.reads.dataReads / wakeUps;
+    figures.emptyReadsPerWakeUp = outcome.reads.emptyReads / wakeUps;
+    return figures;
+}
+
+void collect(std::vector<Lane>& lanes, Outcome& outcome) {
+    for (Lane& lane : lanes)
+        for (int n = 1; n <= kMeasuredFrames; ++n)
+            if (lane.latencyNs[n] >= 0) outcome.latenciesNs.push_back(lane.latencyNs[n]);
+}
+
+// ---- The bare reference loop ----
+
+struct BareReader {
+    int fd;
+    int stopFd;
+    Lane* lane;
+    // Written by the reader, read by the benchmark thread between windows.
+    std::atomic<std::uint64_t> wakeUps{0};
+    std::atomic<std::uint64_t> dataReads{0};
+    std::atomic<std::uint64_t> emptyReads{0};
+
+    void run() {
+        lane->delivered(0);  // only learns the thread's CPU clock
+        unsigned char buffer[kReadBytes];
+        int x = 0;
+        for (;;) {
+            fd_set readable;
+            FD_ZERO(&readable);
+            FD_SET(fd, &readable);
+            FD_SET(stopFd, &readable);
+            if (select(std::max(fd, stopFd) + 1, &readable, nullptr, nullptr, nullptr) < 0) continue;
+            if (FD_ISSET(stopFd, &readable)) return;
+            ++wakeUps;
+            for (;;) {
+                const ssize_t count = read(fd, buffer, sizeof(buffer));
+                if (count <= 0) {
+                    if (count < 0 && errno == EINTR) continue;
+                    ++emptyReads;
+                    break;
+                }
+                ++dataReads;
+                for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(input_event)) <= count;
+                     at += sizeof(input_event)) {
+                    input_event event;
+                    std::memcpy(&event, buffer + at, sizeof(event));
+                    if (event.type == EV_REL && event.code == REL_X) x = event.value;
+                    if (event.type == EV_SYN && event.code == SYN_REPORT) lane->delivered(x);
+                }
+            }
+        }
+    }
+};
+
+// One window of the bare loop on mice kBareSet ... kBareSet + count - 1.
+Outcome bareWindow(int count) {
+    std::vector<Lane> lanes(count);
+    int stop[2];
+    if (pipe(stop) != 0) throw std::runtime_error("delivery bench: pipe failed");
+    std::vector<std::unique_ptr<BareReader>> readers;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < count; ++i) {
+        const std::string& node = mice().node(kBareSet + i);
+        const int fd = open(node.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) throw std::runtime_error("delivery bench: cannot open " + node);
+        readers.emplace_back(new BareReader{fd, stop[0], &lanes[i]});
+        threads.emplace_back(&BareReader::run, readers.back().get());
+    }
+    playFrames(lanes, kBareSet, -kWarmUpFrames, -1);
+    usleep(20000);
+    // The readers wait in select between the last warm-up frame and the
+    // first measured one.
+    Outcome outcome;
+    std::int64_t cpuBefore = 0;
+    for (int i = 0; i < count; ++i) {
+        outcome.reads.wakeUps -= readers[i]->wakeUps;
+        outcome.reads.dataReads -= readers[i]->dataReads;
+        outcome.reads.emptyReads -= readers[i]->emptyReads;
+        cpuBefore += cpuNs(lanes[i].readerClock);
+    }
+    playFrames(lanes, kBareSet, 1, kMeasuredFrames);
+    usleep(50000);  // the last frames arrive
+    for (int i = 0; i < count; ++i) {
+        outcome.cpuNs += cpuNs(lanes[i].readerClock);
+        outcome.reads.wakeUps += readers[i]->wakeUps;
+        outcome.reads.dataReads += readers[i]->dataReads;
+        outcome.reads.emptyReads += readers[i]->emptyReads;
+    }
+    outcome.cpuNs -= cpuBefore;
+    if (write(stop[1], "x", 1) != 1) throw std::runtime_error("delivery bench: stop failed");
+    for (std::thread& thread : threads) thread.join();
+    for (auto& reader : readers) close(reader->fd);
+    close(stop[0]);
+    close(stop[1]);
+    collect(lanes, outcome);
+    return outcome;
+}
+
+// ---- The library ----
+
+// The system device of every mouse, made once: the first one starts the
+// device manager. Its callback hands the frame to the lane of the current run.
+struct Library {
+    std::unique_ptr<travik::ZevozozuDevice> devices[kMaximumMice];
+    std::atomic<Lane*> lanes[kMaximumMice];
+    bool attached[kMaximumMice];
+
+    static void callback(void* context, travik::TimeStamp::nanotime, int dx, int, int) {
+        std::atomic<Lane*>* slot = static_cast<std::atomic<Lane*>*>(context);
+        if (Lane* lane = slot->load(std::memory_order_acquire)) lane->delivered(dx);
+    }
+
+    Library() {
+        for (int i = 0; i < kMaximumMice; ++i) {
+            lanes[i].store(nullptr);
+            devices[i].reset(travik::ZevozozuDevice::create(mice().uri(i)));
+            devices[i]->setZevozozuCallback(callback, &lanes[i]);
+        }
+        for (int i = 0; i < kMaximumMice; ++i) {
+            waitFor(i, true);
+            attached[i] = true;
+        }
+        // Every mouse of both sets is attached now; the bare loop's set
+        // leaves, one mouse at a time.
+        std::size_t expected = 2 * kMaximumMice;
+        waitForListed(expected);
+        for (int i = kBareSet; i < kBareSet + kMaximumMice; ++i) {
+            mice().announce(i, "remove");
+            waitForListed(--expected);
+        }
+    }
+
+    static void waitForListed(std::size_t count) {
+        const std::int64_t deadline = steadyNs() + 10000000000LL;
+        while (travik::ZevozozuDeviceManager::get()->getDescriptors().size() != count) {
+            if (steadyNs() > deadline)
+                throw std::runtime_error("delivery bench: the manager never listed " +
+                                         std::to_string(count) + " mice");
+            usleep(1000);
+        }
+    }
+
+    void waitFor(int i, bool active) {
+        const std::int64_t deadline = steadyNs() + 10000000000LL;
+        while (devices[i]->isActive() != active) {
+            if (steadyNs() > deadline)
+                throw std::runtime_error("delivery bench: " + mice().uri(i) +
+                                         (active ? " never attached" : " never left"));
+            usleep(1000);
+        }
+    }
+
+    // Exactly the first count mice attached, one mouse's uevents at a time.
+    void attach(int count) {
+        for (int i = 0; i < kMaximumMice; ++i) {
+            const bool wanted = i < count;
+            if (attached[i] == wanted) continue;
+            mice().announce(i, wanted ? "add" : "remove");
+            waitFor(i, wanted);
+            attached[i] = wanted;
+        }
+    }
+};
+
+Library& library() {
+    static Library* instance = new Library();  // the manager is never destroyed either
+    return *instance;
+}
+
+// One window of the library on mice 0 ... count - 1 (attached).
+Outcome libraryWindow(int count) {
+    std::vector<std::string> terminals;
+    for (int i = 0; i < count; ++i) terminals.push_back(mice().terminal(i));
+    std::vector<Lane> lanes(count);
+    for (int i = 0; i < count; ++i) library().lanes[i].store(&lanes[i]);
+    playFrames(lanes, 0, -kWarmUpFrames, -1);
+    usleep(20000);
+    for (int i = 0; i < count; ++i)
+        if (!lanes[i].haveClock.load())
+            throw std::runtime_error("delivery bench: " + mice().uri(i) + " delivered nothing");
+    Outcome outcome;
+    std::int64_t cpuBefore = 0;
+    for (int i = 0; i < count; ++i) cpuBefore += cpuNs(lanes[i].readerClock);
+    bench::watchTerminals(terminals);
+    playFrames(lanes, 0, 1, kMeasuredFrames);
+    usleep(50000);
+    outcome.reads = bench::readCounts();
+    bench::watchTerminals({});
+    for (int i = 0; i < count; ++i) outcome.cpuNs += cpuNs(lanes[i].readerClock);
+    outcome.cpuNs -= cpuBefore;
+    for (int i = 0; i < count; ++i) library().lanes[i].store(nullptr);
+    collect(lanes, outcome);
+    return outcome;
+}
+
+void setCounters(benchmark::State& state, const std::string& prefix, const Figures& figures) {
+    state.counters[prefix + "p50_us"] = figures.p50Us;
+    state.counters[prefix + "p99_us"] = figures.p99Us;
+    state.counters[prefix + "cpu_ns"] = figures.cpuNsPerReport;
+    state.counters[prefix + "lost"] = figures.lost;
+}
+
+// One run: a window of each, in alternating order from run to run.
+void delivery(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    static int runs = 0;
+    try {
+        library().attach(count);
+        for (auto _ : state) {
+            Outcome bare, lib;
+            if (runs++ % 2 == 0) {
+                bare = bareWindow(count);
+                lib = libraryWindow(count);
+            } else {
+                lib = libraryWindow(count);
+                bare = bareWindow(count);
+            }
+            const Figures b = figuresOf(bare, count);
+            const Figures l = figuresOf(lib, count);
+            if (b.p50Us <= 0 || l.p50Us <= 0) {
+                state.SkipWithError("no frame arrived");
+                return;
+            }
+            setCounters(state, "bare_", b);
+            setCounters(state, "lib_", l);
+            state.counters["ratio_p50"] = l.p50Us / b.p50Us;
+            state.counters["ratio_p99"] = l.p99Us / b.p99Us;
+            state.counters["lib_data_reads_per_wakeup"] = l.dataReadsPerWakeUp;
+            state.counters["lib_empty_reads_per_wakeup"] = l.emptyReadsPerWakeUp;
+            state.counters["bare_data_reads_per_wakeup"] = b.dataReadsPerWakeUp;
+            state.SetIterationTime(2.0 * kMeasuredFrames / kRateHz);
+        }
+    } catch (const std::exception& error) {
+        state.SkipWithError(error.what());
+    }
+}
+
+// ---- Summary ----
+
+void printSummary(const bench::Results& results, std::ostream& out) {
+    int runs = 0;
+    for (const auto& entry : results) runs = entry.second.runs;
+    out << "Delivery, one evdev frame written into an emulated node to the callback (median of "
+        << runs << " run" << (runs == 1 ? "" : "s") << "; each run a window of "
+        << kMeasuredFrames / kRateHz << " s of each, every mouse at " << kRateHz << " Hz)\n"
+        << "latencies in us, CPU of the reading threads in ns per report; ratio = library / bare"
+        << " (median of the runs' ratios)\n";
+    char line[320];
+    std::snprintf(line, sizeof(line), "%-5s %9s %9s %6s %9s %9s %6s %9s %9s %10s %10s\n",
+                  "mice", "bare p50", "lib p50", "ratio", "bare p99", "lib p99", "ratio",
+                  "bare cpu", "lib cpu", "reads/wake", "empty/wake");
+    out << line;
+    int missed = 0;
+    double firstCpu = -1;
+    double lastCpu = -1;
+    for (int count : kMiceCounts) {
+        const auto found = results.find("delivery/" + std::to_string(count));
+        if (found == results.end()) continue;
+        const bench::Result& r = found->second;
+        const double p50 = r.counter("ratio_p50");
+        const double p99 = r.counter("ratio_p99");
+        const double reads = r.counter("lib_data_reads_per_wakeup");
+        const double empty = r.counter("lib_empty_reads_per_wakeup");
+        if (p50 > 1.2 || p99 > 1.2 || reads > kReadsTolerance || empty > kReadsTolerance)
+            ++missed;
+        if (firstCpu < 0) firstCpu = r.counter("lib_cpu_ns");
+        lastCpu = r.counter("lib_cpu_ns");
+        std::snprintf(line, sizeof(line), "%-5d %9s %9s %6s %9s %9s %6s %9s %9s %10s %10s\n",
+                      count, bench::formatted(r.counter("bare_p50_us"), 1).c_str(),
+                      bench::formatted(r.counter("lib_p50_us"), 1).c_str(),
+                      bench::formatted(p50, 2).c_str(),
+                      bench::formatted(r.counter("bare_p99_us"), 1).c_str(),
+                      bench::formatted(r.counter("lib_p99_us"), 1).c_str(),
+                      bench::formatted(p99, 2).c_str(),
+                      bench::formatted(r.counter("bare_cpu_ns"), 0).c_str(),
+                      bench::formatted(r.counter("lib_cpu_ns"), 0).c_str(),
+                      bench::formatted(reads, 3).c_str(), bench::formatted(empty, 3).c_str());
+        out << line;
+    }
+    out << "targets: ratio <= 1.2 at p50 and p99; at most 1 data read per wake-up plus 1 empty "
+           "read (up to 1 % more: frames that arrive during a batch); library CPU per report\n"
+           "flat from 1 to 16 mice (at most 20 % more)\n";
+    if (firstCpu > 0 && lastCpu >= 0) {
+        const double growth = lastCpu / firstCpu;
+        if (growth > 1.2) ++missed;
+        out << "library CPU per report, 16 mice over 1 mouse: " << bench::formatted(growth, 2)
+            << "\n";
+    }
+    out << "delivery targets missed: " << missed << "\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Sleeps of the frame writer end when asked, not up to 50 us later.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
+    try {
+        mice();
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << std::endl;
+        return 1;
+    }
+    for (int count : kMiceCounts)
+        benchmark::RegisterBenchmark("delivery", delivery)
+            ->Arg(count)
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    bench::SummaryReporter reporter(printSummary);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,112 @@
+# JUnit 5 tests of the Java bindings (included by java/CMakeLists.txt).
+#
+# Each test class java/src/test/java/org/dararuduv/*Test.java becomes the ctest "java.<Class>",
+# run by junit5's console launcher in a JVM of its own with -Xcheck:jni (a JNI warning fails
+# the test), labelled "java". A class tagged @Tag("umockdev") runs in a JVM started under
+# umockdev-wrapper with the native helper dararuduv_emulated_machine (which drives the testbed
+# of tests/input/linuxTestbed.cpp), labelled "umockdev" too; a class tagged @Tag("xvfb") runs
+# with DISPLAY naming a private Xvfb (run-with-xvfb.sh), labelled "xvfb" too. Without umockdev,
+# or without X11 and Xvfb, those classes are not registered, with a note.
+#
+# "java.installed_example" installs the build tree into a scratch prefix and runs the installed
+# example jar on an emulated machine with one mouse (labels "java", "install").
+
+find_jar(JUNIT_CONSOLE_JAR NAMES junit-platform-console-standalone)
+if(NOT JUNIT_CONSOLE_JAR)
+  message(STATUS "junit5's console launcher not found: the Java tests are not built "
+                 "(scripts/install-deps installs junit5)")
+  return()
+endif()
+
+enable_testing()
+
+set(test_dir ${CMAKE_CURRENT_SOURCE_DIR}/src/test/java/org/dararuduv)
+file(GLOB test_sources CONFIGURE_DEPENDS ${test_dir}/*.java)
+add_jar(dararuduv_tests_jar
+  SOURCES ${test_sources}
+  INCLUDE_JARS dararuduv_jar ${JUNIT_CONSOLE_JAR}
+  OUTPUT_NAME dararuduv-tests
+  GENERATE_NATIVE_HEADERS dararuduv_tests_jni_headers DESTINATION ${CMAKE_CURRENT_BINARY_DIR}/test-jni)
+get_target_property(tests_jar dararuduv_tests_jar JAR_FILE)
+
+# The emulated machine: umockdev's testbed in the JVM's own process.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(TRAVIK_JAVA_UMOCKDEV IMPORTED_TARGET umockdev-1.0)
+find_program(UMOCKDEV_WRAPPER umockdev-wrapper)
+find_program(UMOCKDEV_RUN umockdev-run)
+find_package(GTest)
+set(have_machine OFF)
+if(TRAVIK_JAVA_UMOCKDEV_FOUND AND UMOCKDEV_WRAPPER AND GTest_FOUND)
+  set(have_machine ON)
+  add_library(dararuduv_emulated_machine MODULE
+    ${CMAKE_CURRENT_SOURCE_DIR}/src/test/native/linuxEmulatedMachine.cpp
+    ${CMAKE_SOURCE_DIR}/tests/input/linuxTestbed.cpp)
+  target_include_directories(dararuduv_emulated_machine PRIVATE ${CMAKE_SOURCE_DIR}/tests/input)
+  # linuxTestbed.cpp comes with the GoogleTest fixture of the native tests: hence gtest.
+  target_link_libraries(dararuduv_emulated_machine PRIVATE
+    dararuduv dararuduv_tests_jni_headers PkgConfig::TRAVIK_JAVA_UMOCKDEV GTest::gtest)
+  target_compile_definitions(dararuduv_emulated_machine PRIVATE
+    TRAVIK_TEST_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures")
+  set_target_properties(dararuduv_emulated_machine PROPERTIES
+    PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+else()
+  message(STATUS "umockdev (or GoogleTest) not found: the Java hot-plug tests are not built "
+                 "(scripts/install-deps installs umockdev)")
+endif()
+
+# The X display: a private Xvfb for the classes tagged "xvfb" (X11 builds only).
+find_program(XVFB_EXECUTABLE Xvfb)
+if(NOT XVFB_EXECUTABLE)
+  message(STATUS "Xvfb not found: the Java tests of the X display are not built "
+                 "(scripts/install-deps installs it)")
+endif()
+
+# -Xcheck:jni checks every JNI call of the native methods; its complaints fail the test.
+set(jni_complaints "WARNING in native method|FATAL ERROR in native method")
+set(launcher_options --disable-banner --disable-ansi-colors --details=tree --fail-if-no-tests
+                     --class-path "${TRAVIK_JAR}:${tests_jar}")
+
+foreach(source IN LISTS test_sources)
+  get_filename_component(class ${source} NAME_WE)
+  if(NOT class MATCHES "Test$")
+    continue()
+  endif()
+  file(STRINGS ${source} umockdev_tag REGEX "@Tag\\(\"umockdev\"\\)")
+  file(STRINGS ${source} xvfb_tag REGEX "@Tag\\(\"xvfb\"\\)")
+  set(command ${Java_JAVA_EXECUTABLE} -Xcheck:jni)
+  set(labels java)
+  if(xvfb_tag)
+    if(NOT (TRAVIK_HAVE_X11 AND XVFB_EXECUTABLE))
+      continue()
+    endif()
+    set(command sh ${CMAKE_CURRENT_SOURCE_DIR}/run-with-xvfb.sh ${XVFB_EXECUTABLE} ${command})
+    list(APPEND labels xvfb)
+  endif()
+  if(umockdev_tag)
+    if(NOT have_machine)
+      continue()
+    endif()
+    set(command ${UMOCKDEV_WRAPPER} ${command}
+                -Ddararuduv.test.machine=$<TARGET_FILE:dararuduv_emulated_machine>)
+    list(APPEND labels umockdev)
+  endif()
+  add_test(NAME java.${class}
+    COMMAND ${command} -jar ${JUNIT_CONSOLE_JAR} ${launcher_options}
+            --select-class org.dararuduv.${class})
+  # A UTF-8 locale, so that the JVM can name files with any character.
+  set_tests_properties(java.${class} PROPERTIES
+    LABELS "${labels}" TIMEOUT 300 FAIL_REGULAR_EXPRESSION "${jni_complaints}"
+    ENVIRONMENT "LC_ALL=C.UTF-8")
+endforeach()
+
+if(DARARUDUV_BUILD_EXAMPLES AND UMOCKDEV_RUN)
+  add_test(NAME java.installed_example
+    COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR}
+            -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/install-test
+            -DJAVA=${Java_JAVA_EXECUTABLE} -DUMOCKDEV_RUN=${UMOCKDEV_RUN}
+            -DJAR_DIR=${TRAVIK_JAR_INSTALL_DIR} -DLIB_DIR=${CMAKE_INSTALL_LIBDIR}
+            -DFIXTURE=${CMAKE_SOURCE_DIR}/tests/fixtures/devices/usb-mouse.umockdev
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/check_installed_example.cmake)
+  set_tests_properties(java.installed_example PROPERTIES LABELS "java;install;umockdev"
+                       TIMEOUT 600)
+endif()

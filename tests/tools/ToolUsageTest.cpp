@@ -1,0 +1,113 @@
+// The command lines of the tools, run from the build tree: the manual of --help, and the
+// one-line error with exit status 2 for every kind of bad option, value and URI.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ToolProcess.h"
+
+namespace travik {
+namespace test {
+namespace {
+
+const char* const kTools[] = {"dararuduv-list", "dararuduv-monitor", "dararuduv-plot",
+                              "dararuduv-demo"};
+
+TEST(ToolUsageTest, HelpPrintsTheManualOfEachTool) {
+    for (const char* tool : kTools) {
+        const ToolResult result = ToolProcess::run({toolPath(tool), "--help"});
+        EXPECT_EQ(result.status, 0) << tool << "\n" << result.err;
+        EXPECT_EQ(result.err, "") << tool;
+        // The sections of a manual page, in order.
+        std::string::size_type previous = 0;
+        for (const std::string section : {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS",
+                                          "EXIT STATUS"}) {
+            const std::string::size_type found =
+                section == "NAME" ? result.out.find("NAME\n") : result.out.find("\n" + section + "\n");
+            EXPECT_NE(found, std::string::npos) << tool << " lacks " << section;
+            EXPECT_GE(found, previous) << tool << ": " << section << " out of order";
+            previous = found == std::string::npos ? previous : found;
+        }
+        EXPECT_NE(result.out.find(std::string(tool) + " - "), std::string::npos) << tool;
+        EXPECT_NE(result.out.find("--help"), std::string::npos) << tool;
+    }
+}
+
+struct BadUsage {
+    const char* tool;
+    std::vector<std::string> arguments;
+    const char* problem;  // what the one line must say
+};
+
+const BadUsage kBadUsage[] = {
+    // Options.
+    {"dararuduv-list", {"--bogus"}, "unknown option '--bogus'"},
+    {"dararuduv-monitor", {"-x"}, "unknown option '-x'"},
+    {"dararuduv-plot", {"--bogus=1", "sigmoid:"}, "unknown option '--bogus'"},
+    {"dararuduv-demo", {"--bogus"}, "unknown option '--bogus'"},
+    {"dararuduv-list", {"--json=yes"}, "option --json takes no value"},
+    {"dararuduv-plot", {"sigmoid:", "--device"}, "option --device needs a URI"},
+    {"dararuduv-plot", {"sigmoid:", "-o"}, "option -o needs a FILE"},
+    // Values.
+    {"dararuduv-list", {"--wait", "soon"}, "--wait 'soon': not a whole number"},
+    {"dararuduv-list", {"--wait", "-5"}, "--wait '-5': out of range"},
+    {"dararuduv-monitor", {"--duration", "1s"}, "--duration '1s': not a number"},
+    {"dararuduv-monitor", {"--count", "0"}, "--count '0': out of range"},
+    {"dararuduv-plot", {"--max-counts", "ten", "sigmoid:"}, "--max-counts 'ten': not a whole number"},
+    {"dararuduv-demo", {"--duration", "nan"}, "--duration 'nan': not a number"},
+    // Operands.
+    {"dararuduv-plot", {}, "missing FUNCTION-URI"},
+    {"dararuduv-list", {"input:/dev/input/event5"}, "unexpected argument 'input:/dev/input/event5'"},
+    {"dararuduv-monitor", {"sigmoid:"}, "unexpected argument 'sigmoid:'"},
+    // Texts that are no URI.
+    {"dararuduv-plot", {"sigmoid"}, "FUNCTION-URI 'sigmoid': not a URI"},
+    {"dararuduv-plot", {"--device", "dummy", "sigmoid:"}, "--device 'dummy': not a URI"},
+    {"dararuduv-plot", {"--display=:0", "sigmoid:"}, "--display ':0': not a URI"},
+    {"dararuduv-monitor", {"--function", "2x:"}, "--function '2x:': not a URI"},
+    {"dararuduv-demo", {"--display", "dummy"}, "--display 'dummy': not a URI"},
+    {"dararuduv-demo", {"constant?cdgain=2"}, "FUNCTION-URI 'constant?cdgain=2': not a URI"},
+    // URIs that the factories refuse, with the factory's own words.
+    {"dararuduv-plot", {"bogus:?x=1"}, "FUNCTION-URI 'bogus:?x=1': Unsupported function: bogus:?x=1"},
+    {"dararuduv-plot", {"--device", "mouse:", "sigmoid:"},
+     "--device 'mouse:': Unsupported zevozozu device: \"mouse:\""},
+    {"dararuduv-plot", {"--display", "screen:", "sigmoid:"},
+     "--display 'screen:': Unsupported display device: \"screen:\""},
+    {"dararuduv-plot", {"composition:no-such-chain.txt"}, "Composition: unable to open file"},
+    {"dararuduv-monitor", {"--device", "dummy:", "--display", "dummy:", "--function", "bogus:"},
+     "--function 'bogus:': Unsupported function: bogus:"},
+    {"dararuduv-monitor", {"--device", "mouse:", "--display", "dummy:"},
+     "--device 'mouse:': Unsupported zevozozu device"},
+};
+
+TEST(ToolUsageTest, BadUsageIsOneLineNamingTheProblemAndStatus2) {
+    for (const BadUsage& bad : kBadUsage) {
+        std::vector<std::string> argv = {toolPath(bad.tool)};
+        argv.insert(argv.end(), bad.arguments.begin(), bad.arguments.end());
+        const ToolResult result = ToolProcess::run(argv);
+        const std::string what = std::string(bad.tool) + " " + ::testing::PrintToString(bad.arguments);
+        EXPECT_EQ(result.status, 2) << what << "\n" << result.err;
+        EXPECT_EQ(result.out, "") << what;
+        const std::vector<std::string> lines = linesOf(result.err);
+        ASSERT_EQ(lines.size(), 1u) << what << "\n" << result.err;
+        EXPECT_EQ(lines[0].rfind(std::string(bad.tool) + ": ", 0), 0u) << what << "\n" << lines[0];
+        EXPECT_NE(lines[0].find(bad.problem), std::string::npos) << what << "\n" << lines[0];
+    }
+}
+
+TEST(ToolUsageTest, WithoutAnXServerTheMonitorSaysItUsesADummyDisplay) {
+    const ToolResult result = ToolProcess::run(
+        {toolPath("dararuduv-monitor"), "--device", "dummy:", "--duration", "0"}, {"DISPLAY="});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.err.find("dararuduv-monitor: note: no display for 'any:' "
+                              "(xorgDisplayDevice: can't open display); using "
+                              "'dummy:?ppi=110&bw=1920&bh=1080&hz=60' instead"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.out.find("[1] sigmoid:\n"), 0u) << result.out;
+}
+
+}  // namespace
+}  // namespace test
+}  // namespace travik
