@@ -32,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "AllocationCounter.h"
 #include "SummaryReporter.h"
 #include "linuxEmulatedMice.h"
 #include "linuxReadCounter.h"
@@ -148,6 +149,7 @@ struct Outcome {
     std::vector<std::int64_t> latenciesNs;
     std::int64_t cpuNs = 0;
     bench::ReadCounts reads;
+    std::uint64_t allocations = 0;  // operator new calls of the process during the window
 };
 
 // The figures of one window, into counters named prefix + "p50_us" and so on.
@@ -354,8 +356,10 @@ Outcome libraryWindow(int count) {
     std::int64_t cpuBefore = 0;
     for (int i = 0; i < count; ++i) cpuBefore += cpuNs(lanes[i].readerClock);
     bench::watchTerminals(terminals);
+    const std::uint64_t allocationsBefore = bench::allocationCount();
     playFrames(lanes, 0, 1, kMeasuredFrames);
     usleep(50000);
+    outcome.allocations = bench::allocationCount() - allocationsBefore;
     outcome.reads = bench::readCounts();
     bench::watchTerminals({});
     for (int i = 0; i < count; ++i) outcome.cpuNs += cpuNs(lanes[i].readerClock);
@@ -400,6 +404,8 @@ void delivery(benchmark::State& state) {
             state.counters["lib_data_reads_per_wakeup"] = l.dataReadsPerWakeUp;
             state.counters["lib_empty_reads_per_wakeup"] = l.emptyReadsPerWakeUp;
             state.counters["bare_data_reads_per_wakeup"] = b.dataReadsPerWakeUp;
+            state.counters["lib_allocs_per_report"] =
+                static_cast<double>(lib.allocations) / (count * kMeasuredFrames);
             state.SetIterationTime(2.0 * kMeasuredFrames / kRateHz);
         }
     } catch (const std::exception& error) {
@@ -416,11 +422,12 @@ void printSummary(const bench::Results& results, std::ostream& out) {
         << runs << " run" << (runs == 1 ? "" : "s") << "; each run a window of "
         << kMeasuredFrames / kRateHz << " s of each, every mouse at " << kRateHz << " Hz)\n"
         << "latencies in us, CPU of the reading threads in ns per report; ratio = library / bare"
-        << " (median of the runs' ratios)\n";
+        << " (median of the runs' ratios);\nreads per wake-up and heap allocations per report"
+        << " of the library\n";
     char line[320];
-    std::snprintf(line, sizeof(line), "%-5s %9s %9s %6s %9s %9s %6s %9s %9s %10s %10s\n",
+    std::snprintf(line, sizeof(line), "%-5s %9s %9s %6s %9s %9s %6s %9s %9s %10s %10s %7s\n",
                   "mice", "bare p50", "lib p50", "ratio", "bare p99", "lib p99", "ratio",
-                  "bare cpu", "lib cpu", "reads/wake", "empty/wake");
+                  "bare cpu", "lib cpu", "reads/wake", "empty/wake", "allocs");
     out << line;
     int missed = 0;
     double firstCpu = -1;
@@ -437,7 +444,7 @@ void printSummary(const bench::Results& results, std::ostream& out) {
             ++missed;
         if (firstCpu < 0) firstCpu = r.counter("lib_cpu_ns");
         lastCpu = r.counter("lib_cpu_ns");
-        std::snprintf(line, sizeof(line), "%-5d %9s %9s %6s %9s %9s %6s %9s %9s %10s %10s\n",
+        std::snprintf(line, sizeof(line), "%-5d %9s %9s %6s %9s %9s %6s %9s %9s %10s %10s %7s\n",
                       count, bench::formatted(r.counter("bare_p50_us"), 1).c_str(),
                       bench::formatted(r.counter("lib_p50_us"), 1).c_str(),
                       bench::formatted(p50, 2).c_str(),
@@ -446,7 +453,8 @@ void printSummary(const bench::Results& results, std::ostream& out) {
                       bench::formatted(p99, 2).c_str(),
                       bench::formatted(r.counter("bare_cpu_ns"), 0).c_str(),
                       bench::formatted(r.counter("lib_cpu_ns"), 0).c_str(),
-                      bench::formatted(reads, 3).c_str(), bench::formatted(empty, 3).c_str());
+                      bench::formatted(reads, 3).c_str(), bench::formatted(empty, 3).c_str(),
+                      bench::formatted(r.counter("lib_allocs_per_report"), 2).c_str());
         out << line;
     }
     out << "targets: ratio <= 1.2 at p50 and p99; at most 1 data read per wake-up plus 1 empty "

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/functions/FunctionTestFixture.h"
 #include "travik/input/DummyZevozozuDevice.h"
 #include "travik/output/DummyDisplayDevice.h"
 
@@ -21,15 +22,8 @@ namespace {
 // A 400 counts-per-inch mouse; with the default gain of 4 the factor k is
 // ppi / 100, so the display's resolution sets it: 96 gives 0.96, 75 the
 // exactly representable 0.75.
-class ConstantFunctionTest : public ::testing::Test {
+class ConstantFunctionTest : public travik::test::FunctionTestFixture<ConstantFunction> {
 protected:
-    DummyZevozozuDevice mouse{URI("dummy:?cpi=400&hz=125")};
-    DummyDisplayDevice display{URI("dummy:?ppi=96")};
-
-    std::unique_ptr<TransferFunction> make(const std::string& uri) {
-        return std::unique_ptr<TransferFunction>(TransferFunction::create(uri, &mouse, &display));
-    }
-
     // applyi of each count on both axes; the x results (y must agree).
     std::vector<int> run(TransferFunction& f, const std::vector<int>& counts) {
         std::vector<int> out;

@@ -55,6 +55,21 @@ protected:
         return f;
     }
 
+    // One applyi and the whole pixels it must give, per step, in order.
+    struct Step {
+        int dx, dy;
+        int x, y;
+    };
+    static void expectSteps(Interpolation& f, const std::vector<Step>& steps) {
+        for (const Step& s : steps) {
+            SCOPED_TRACE(testing::Message() << s.dx << "," << s.dy);
+            int x = 99, y = 99;
+            f.applyi(s.dx, s.dy, &x, &y, TimeStamp::undef);
+            EXPECT_EQ(x, s.x);
+            EXPECT_EQ(y, s.y);
+        }
+    }
+
     static std::vector<float> gains(const Interpolation& f) {
         std::vector<float> out;
         for (unsigned int i = 0; i < f.tableSize(); ++i)
@@ -171,34 +186,19 @@ TEST_F(InterpolationTest, LooksUpFractionalAndOutOfRangeSpeeds) {
 
 TEST_F(InterpolationTest, AppliesTheWorkedExampleWithRemainders) {
     auto f = withTable(kWorkedTable);
-    struct Step {
-        int dx, dy;
-        int x, y;
-    };
-    const Step steps[] = {
+    expectSteps(*f, {
         {3, 4, 12, 16},  // speed 5, beyond the table: gain 4
         {1, 1, 2, 2},    // speed 1
         {2, 0, 5, 0},    // 5.5: remainder 0.5
         {2, 0, 6, 0},    // 5.5 + 0.5
         {-2, 0, -5, 0},  // direction changed: remainder dropped, then -0.5 kept
         {-2, 0, -6, 0},  // -5.5 - 0.5
-    };
-    for (const Step& s : steps) {
-        SCOPED_TRACE(testing::Message() << s.dx << "," << s.dy);
-        int x = 99, y = 99;
-        f->applyi(s.dx, s.dy, &x, &y, TimeStamp::undef);
-        EXPECT_EQ(x, s.x);
-        EXPECT_EQ(y, s.y);
-    }
+    });
 }
 
 TEST_F(InterpolationTest, KeepsRemaindersPerAxis) {
     auto f = withTable(kWorkedTable);
-    struct Step {
-        int dx, dy;
-        int x, y;
-    };
-    const Step steps[] = {
+    expectSteps(*f, {
         {2, 0, 5, 0},    // x remainder 0.5
         {-2, 0, -5, 0},  // x reversed: 0.5 dropped, -5.5 gives -5 and keeps -0.5
         {-2, 0, -6, 0},  // -5.5 - 0.5
@@ -208,14 +208,7 @@ TEST_F(InterpolationTest, KeepsRemaindersPerAxis) {
         {0, 2, 0, 6},    // y: 5.5 + 0.5
         {0, 2, 0, 5},    // y remainder 0.5 again
         {0, -2, 0, -5},  // y reversed: dropped, then -0.5
-    };
-    for (const Step& s : steps) {
-        SCOPED_TRACE(testing::Message() << s.dx << "," << s.dy);
-        int x = 99, y = 99;
-        f->applyi(s.dx, s.dy, &x, &y);
-        EXPECT_EQ(x, s.x);
-        EXPECT_EQ(y, s.y);
-    }
+    });
 
     // clearState drops both remainders. (Negative motion: after clearState
     // the last direction counts as negative, so only clearState can drop it.)

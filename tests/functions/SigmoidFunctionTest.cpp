@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/functions/FunctionTestFixture.h"
 #include "travik/input/DummyZevozozuDevice.h"
 #include "travik/output/DummyDisplayDevice.h"
 
@@ -39,15 +40,8 @@ typedef std::pair<int, int> Event;
 
 // With the defaults, a 400 counts-per-inch mouse at 125 Hz and a 96
 // pixels-per-inch display: one count is 0.0079375 m/s, and k = gain * 0.24.
-class SigmoidFunctionTest : public ::testing::Test {
+class SigmoidFunctionTest : public travik::test::FunctionTestFixture<SigmoidFunction> {
 protected:
-    DummyZevozozuDevice mouse{URI("dummy:?cpi=400&hz=125")};
-    DummyDisplayDevice display{URI("dummy:?ppi=96")};
-
-    std::unique_ptr<TransferFunction> make(const std::string& uri) {
-        return std::unique_ptr<TransferFunction>(TransferFunction::create(uri, &mouse, &display));
-    }
-
     // applyi of each event; the x and y outputs side by side.
     static std::vector<Event> run(TransferFunction& f, const std::vector<Event>& events) {
         std::vector<Event> out;

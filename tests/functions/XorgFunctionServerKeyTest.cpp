@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/functions/FunctionTestFixture.h"
 #include "travik/input/DummyZevozozuDevice.h"
 #include "travik/output/DummyDisplayDevice.h"
 
@@ -29,17 +30,8 @@ const int kRamp[] = {1, 1, 2, 4, 8, 8, 8};
 const double kOlderRamp[] = {1, 1, 2, 4, 11, 15, 16};
 const double kCurrentRamp[] = {1, 1, 2, 4, 11.274502030959, 13.878238945757, 14.594203228576};
 
-class XorgFunctionServerKeyTest : public testing::Test {
+class XorgFunctionServerKeyTest : public test::FunctionTestFixture<XorgFunction> {
 protected:
-    XorgFunctionServerKeyTest() : mouse(URI("dummy:?cpi=400")), display(URI("dummy:?ppi=96")) {}
-
-    std::unique_ptr<TransferFunction> make(const std::string& uri) {
-        std::unique_ptr<TransferFunction> function(
-            TransferFunction::create(uri, &mouse, &display));
-        EXPECT_NE(dynamic_cast<XorgFunction*>(function.get()), nullptr) << uri;
-        return function;
-    }
-
     // x outputs of applyd for x counts at the given ms.
     std::vector<double> realX(TransferFunction& function, const std::vector<double>& counts,
                               int stepMs = 8) {
@@ -62,9 +54,6 @@ protected:
         }
         return out;
     }
-
-    DummyZevozozuDevice mouse;
-    DummyDisplayDevice display;
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/functions/FunctionTestFixture.h"
 #include "travik/functions/PredictableAcceleration.h"
 #include "travik/input/DummyZevozozuDevice.h"
 #include "travik/output/DummyDisplayDevice.h"
@@ -22,20 +23,7 @@ namespace {
 const TimeStamp::nanotime kMs = TimeStamp::one_millisecond;
 
 // Made through the factory, as applications make them.
-class XorgFunctionTest : public testing::Test {
-protected:
-    XorgFunctionTest() : mouse(URI("dummy:?cpi=400")), display(URI("dummy:?ppi=96")) {}
-
-    std::unique_ptr<TransferFunction> make(const std::string& uri) {
-        std::unique_ptr<TransferFunction> function(
-            TransferFunction::create(uri, &mouse, &display));
-        EXPECT_NE(dynamic_cast<XorgFunction*>(function.get()), nullptr) << uri;
-        return function;
-    }
-
-    DummyZevozozuDevice mouse;
-    DummyDisplayDevice display;
-};
+class XorgFunctionTest : public test::FunctionTestFixture<XorgFunction> {};
 
 struct Event {
     int dx, dy;

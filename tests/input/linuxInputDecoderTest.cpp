@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <linux/input.h>
 
-#include <cstring>
 #include <initializer_list>
 #include <vector>
 

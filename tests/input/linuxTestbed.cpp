@@ -1,6 +1,5 @@
 #include "linuxTestbed.h"
 
-#include <linux/input.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <termios.h>

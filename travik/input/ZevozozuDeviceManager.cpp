@@ -262,9 +262,13 @@ void ZevozozuDeviceManager::dispatchReport(ZevozozuDeviceData* data, TimeStamp::
                                            int dx, int dy, int buttons) {
     std::unique_lock<std::mutex> lock(stateMutex);
     // The devices bound when the report came; each is checked again before
-    // its turn, since an earlier callback may have removed it.
-    const std::vector<SystemZevozozuDevice*> bound(data->zevozozuList.begin(),
-                                                   data->zevozozuList.end());
+    // its turn, since an earlier callback may have removed it. The copy goes
+    // into a buffer of this thread that keeps its capacity, so that a report
+    // allocates nothing while the manager's lock is held. Only reader threads
+    // dispatch, one report at a time, and a callback cannot dispatch again on
+    // the same thread, so the buffer is never in use twice.
+    thread_local std::vector<SystemZevozozuDevice*> bound;
+    bound.assign(data->zevozozuList.begin(), data->zevozozuList.end());
     for (SystemZevozozuDevice* device : bound) {
         const auto& list = data->zevozozuList;
         if (std::find(list.begin(), list.end(), device) == list.end()) continue;

@@ -96,7 +96,8 @@ T* requireHandle(JNIEnv* env, jobject object, const char* className) {
     T* handle = getHandle<T>(env, object, className);
     if (!handle) {
         throw JavaError{"java/lang/IllegalStateException",
-                        std::string(className) + ": no native object (not created or already closed)"};
+                        std::string(className) +
+                            ": no native object (not created or already closed)"};
     }
     return handle;
 }

@@ -156,9 +156,10 @@ JNIEXPORT void JNICALL Java_org_dararuduv_ZevozozuDeviceManager_setCallbacks(JNI
             return;
         }
         fresh.deviceAdded = env->GetMethodID(fresh.managerType, "deviceAdded", kNoticeSignature);
-        fresh.deviceRemoved =
-            fresh.deviceAdded ? env->GetMethodID(fresh.managerType, "deviceRemoved", kNoticeSignature)
-                              : nullptr;
+        if (fresh.deviceAdded) {
+            fresh.deviceRemoved =
+                env->GetMethodID(fresh.managerType, "deviceRemoved", kNoticeSignature);
+        }
         if (!fresh.deviceAdded || !fresh.deviceRemoved) {
             env->ExceptionClear();
             deleteReferences(env, fresh);

@@ -82,9 +82,9 @@ JNIEXPORT jboolean JNICALL Java_org_dararuduv_EmulatedMachine_unplugAll(JNIEnv* 
 JNIEXPORT void JNICALL Java_org_dararuduv_EmulatedMachine_move(JNIEnv* env, jclass, jstring node,
                                                                jint dx, jint dy) {
     guarded(env, [&] {
-        Testbed::get().write(text(env, node), travik::test::evdevBytes({Event{EV_REL, REL_X, dx},
-                                                                        Event{EV_REL, REL_Y, dy},
-                                                                        Event{EV_SYN, SYN_REPORT, 0}}));
+        const std::vector<unsigned char> report = travik::test::evdevBytes(
+            {Event{EV_REL, REL_X, dx}, Event{EV_REL, REL_Y, dy}, Event{EV_SYN, SYN_REPORT, 0}});
+        Testbed::get().write(text(env, node), report);
     });
 }
 

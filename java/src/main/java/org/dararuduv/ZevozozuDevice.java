@@ -193,8 +193,9 @@ public final class ZevozozuDevice implements AutoCloseable {
     }
 
     /**
-     * Releases the native device. On return the listener runs on no other thread and is never
-     * called again. Calling it again does nothing; afterwards the other methods throw {@link
+     * Releases the native device. When the call that releases it returns, the listener runs on
+     * no other thread and is never called again (a call made meanwhile on another thread returns
+     * at once). Calling it again does nothing; afterwards the other methods throw {@link
      * IllegalStateException}. Any thread, the listener included.
      *
      * @throws IllegalStateException when a transfer function made with this device is still open
