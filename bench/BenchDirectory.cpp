@@ -2,9 +2,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
-#include <system_error>
 
 #include <ftw.h>
 #include <sys/stat.h>
@@ -45,8 +45,8 @@ int removeEntry(const char* path, const struct stat*, int, struct FTW*) {
 
 BenchDirectory::BenchDirectory(const std::vector<int>& tableSizes,
                                const std::vector<std::string>& chainURIs) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/dararuduv-bench-XXXXXX";
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "dararuduv-bench-XXXXXX").string();
     if (!mkdtemp(&pattern[0]))
         throw std::runtime_error("BenchDirectory: cannot create " + pattern);
     root = pattern;

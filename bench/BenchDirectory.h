@@ -13,7 +13,7 @@ namespace bench {
 
 class BenchDirectory {
 public:
-    // Creates the directory under $TMPDIR (or /tmp) with a table named
+    // Creates the directory in the system's temporary directory with a table named
     // "t<M>" of max-counts M for each M of tableSizes, and a chain file
     // holding the function URIs of chain, one per line. Throws
     // std::runtime_error when the directory cannot be made or written.

@@ -185,26 +185,28 @@ void collect(std::vector<Lane>& lanes, Outcome& outcome) {
 
 // ---- The bare reference loop ----
 
+// One reader thread per node of the bare set, started once and kept, as the
+// library keeps its readers: the same thread placement for both.
 struct BareReader {
-    int fd;
-    int stopFd;
-    Lane* lane;
+    int fd = -1;
+    std::atomic<Lane*> lane{nullptr};  // the current window's, or none
+    clockid_t clock{};                 // CPU clock of the thread
+    std::atomic<bool> started{false};
     // Written by the reader, read by the benchmark thread between windows.
     std::atomic<std::uint64_t> wakeUps{0};
     std::atomic<std::uint64_t> dataReads{0};
     std::atomic<std::uint64_t> emptyReads{0};
 
     void run() {
-        lane->delivered(0);  // only learns the thread's CPU clock
+        pthread_getcpuclockid(pthread_self(), &clock);
+        started.store(true);
         unsigned char buffer[kReadBytes];
         int x = 0;
         for (;;) {
             fd_set readable;
             FD_ZERO(&readable);
             FD_SET(fd, &readable);
-            FD_SET(stopFd, &readable);
-            if (select(std::max(fd, stopFd) + 1, &readable, nullptr, nullptr, nullptr) < 0) continue;
-            if (FD_ISSET(stopFd, &readable)) return;
+            if (select(fd + 1, &readable, nullptr, nullptr, nullptr) < 0) continue;
             ++wakeUps;
             for (;;) {
                 const ssize_t count = read(fd, buffer, sizeof(buffer));
@@ -219,53 +221,60 @@ struct BareReader {
                     input_event event;
                     std::memcpy(&event, buffer + at, sizeof(event));
                     if (event.type == EV_REL && event.code == REL_X) x = event.value;
-                    if (event.type == EV_SYN && event.code == SYN_REPORT) lane->delivered(x);
+                    if (event.type == EV_SYN && event.code == SYN_REPORT) {
+                        if (Lane* current = lane.load(std::memory_order_acquire))
+                            current->delivered(x);
+                    }
                 }
             }
         }
     }
 };
 
+// The bare set's readers, which run until the process ends.
+BareReader* bareReaders() {
+    static BareReader* readers = [] {
+        BareReader* made = new BareReader[kMaximumMice];
+        for (int i = 0; i < kMaximumMice; ++i) {
+            const std::string& node = mice().node(kBareSet + i);
+            made[i].fd = open(node.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            if (made[i].fd < 0) throw std::runtime_error("delivery bench: cannot open " + node);
+            std::thread(&BareReader::run, &made[i]).detach();
+            while (!made[i].started.load()) usleep(100);
+        }
+        return made;
+    }();
+    return readers;
+}
+
 // One window of the bare loop on mice kBareSet ... kBareSet + count - 1.
 Outcome bareWindow(int count) {
+    BareReader* readers = bareReaders();
     std::vector<Lane> lanes(count);
-    int stop[2];
-    if (pipe(stop) != 0) throw std::runtime_error("delivery bench: pipe failed");
-    std::vector<std::unique_ptr<BareReader>> readers;
-    std::vector<std::thread> threads;
-    for (int i = 0; i < count; ++i) {
-        const std::string& node = mice().node(kBareSet + i);
-        const int fd = open(node.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) throw std::runtime_error("delivery bench: cannot open " + node);
-        readers.emplace_back(new BareReader{fd, stop[0], &lanes[i]});
-        threads.emplace_back(&BareReader::run, readers.back().get());
-    }
+    for (int i = 0; i < count; ++i) readers[i].lane.store(&lanes[i]);
     playFrames(lanes, kBareSet, -kWarmUpFrames, -1);
     usleep(20000);
     // The readers wait in select between the last warm-up frame and the
     // first measured one.
     Outcome outcome;
     std::int64_t cpuBefore = 0;
+    std::vector<std::uint64_t> before(3 * count);
     for (int i = 0; i < count; ++i) {
-        outcome.reads.wakeUps -= readers[i]->wakeUps;
-        outcome.reads.dataReads -= readers[i]->dataReads;
-        outcome.reads.emptyReads -= readers[i]->emptyReads;
-        cpuBefore += cpuNs(lanes[i].readerClock);
+        before[3 * i] = readers[i].wakeUps;
+        before[3 * i + 1] = readers[i].dataReads;
+        before[3 * i + 2] = readers[i].emptyReads;
+        cpuBefore += cpuNs(readers[i].clock);
     }
     playFrames(lanes, kBareSet, 1, kMeasuredFrames);
     usleep(50000);  // the last frames arrive
     for (int i = 0; i < count; ++i) {
-        outcome.cpuNs += cpuNs(lanes[i].readerClock);
-        outcome.reads.wakeUps += readers[i]->wakeUps;
-        outcome.reads.dataReads += readers[i]->dataReads;
-        outcome.reads.emptyReads += readers[i]->emptyReads;
+        outcome.cpuNs += cpuNs(readers[i].clock);
+        outcome.reads.wakeUps += readers[i].wakeUps - before[3 * i];
+        outcome.reads.dataReads += readers[i].dataReads - before[3 * i + 1];
+        outcome.reads.emptyReads += readers[i].emptyReads - before[3 * i + 2];
     }
     outcome.cpuNs -= cpuBefore;
-    if (write(stop[1], "x", 1) != 1) throw std::runtime_error("delivery bench: stop failed");
-    for (std::thread& thread : threads) thread.join();
-    for (auto& reader : readers) close(reader->fd);
-    close(stop[0]);
-    close(stop[1]);
+    for (int i = 0; i < count; ++i) readers[i].lane.store(nullptr);
     collect(lanes, outcome);
     return outcome;
 }
@@ -382,6 +391,7 @@ void delivery(benchmark::State& state) {
     static int runs = 0;
     try {
         library().attach(count);
+        bareReaders();  // after the library let go of the bare set's nodes
         for (auto _ : state) {
             Outcome bare, lib;
             if (runs++ % 2 == 0) {

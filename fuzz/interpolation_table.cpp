@@ -56,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "the table has max-counts + 1 entries, or one when refused", text);
 
     function->clearState();
-    const int lengths[] = {0, 1, 2, 3, -1, -7, 100, maxCounts, maxCounts + 1, 2147483647,
+    const int beyond = maxCounts < 2147483647 ? maxCounts + 1 : maxCounts;
+    const int lengths[] = {0, 1, 2, 3, -1, -7, 100, maxCounts, beyond, 2147483647,
                            -2147483647 - 1};
     for (int dx : lengths) {
         for (int dy : {0, 1, -3, dx}) {

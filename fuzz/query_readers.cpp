@@ -48,12 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::string removed = query;
     URI::removeQueryArg(removed, key);
-    check(key.empty() || !URI::getQueryArg(removed, key, static_cast<std::string*>(nullptr)),
-          "removeQueryArg leaves no readable occurrence", "key '" + key + "', query '" +
-                                                             query + "' -> '" + removed + "'");
-
-    // A key holding "&" or "=" cannot be written back as one argument.
+    // A key holding "&" or "=" is no single argument: the properties below are about keys as
+    // the library uses them (non-empty words).
     if (!key.empty() && key.find_first_of("&=") == std::string::npos) {
+        check(!URI::getQueryArg(removed, key, static_cast<std::string*>(nullptr)),
+              "removeQueryArg leaves no readable occurrence",
+              "key '" + key + "', query '" + query + "' -> '" + removed + "'");
         std::string appended = removed;
         URI::addQueryArg(appended, key, URI::encode(value, 1));
         std::string readBack;

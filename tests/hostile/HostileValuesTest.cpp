@@ -56,7 +56,8 @@ std::string join(const std::string& base, const std::string& query) {
 void runReports(TransferFunction& function) {
     const int counts[][2] = {{0, 0},        {1, 0},        {0, -1},      {3, 4},
                              {-127, 127},   {1000, -1000}, {65535, 1},   {INT_MAX, 0},
-                             {0, INT_MIN},  {INT_MIN, INT_MAX}, {-1, -1}, {2, 2}};
+                             {0, INT_MIN},  {INT_MIN, INT_MAX}, {INT_MIN, INT_MIN},
+                             {-1, -1},      {2, 2}};
     TimeStamp::nanotime t = 1500000000000000000;
     for (const auto& c : counts) {
         int px = 0, py = 0;
@@ -257,6 +258,24 @@ TEST_F(HostileValuesTest, HostileDevicesUnderEveryFunction) {
             }
         }
     }
+}
+
+TEST_F(HostileValuesTest, TheLongestReportsKeepTheirLength) {
+    // Both counts INT_MIN: the squared length is 2^63, beyond a signed 64-bit sum (it used to
+    // wrap to a negative number, whose root is NaN). The speed is then far above the ramp, so
+    // the gain is the maximum one: 6 x 96 ppi / 800 cpi = 0.72 pixels per count.
+    std::unique_ptr<TransferFunction> sigmoid(
+        TransferFunction::create("sigmoid:", mouse.get(), screen.get()));
+    double x = 0, y = 0;
+    sigmoid->applyd(INT_MIN, INT_MIN, &x, &y, TimeStamp::undef);
+    const double k = 6.0 * screen->getResolution(nullptr, nullptr, nullptr) / 800.0;
+    EXPECT_DOUBLE_EQ(x, INT_MIN * k);
+    EXPECT_DOUBLE_EQ(y, INT_MIN * k);
+    int px = 0, py = 0;
+    sigmoid->applyi(INT_MIN, INT_MIN, &px, &py, TimeStamp::undef);
+    // In single precision, whose step is 128 at this size.
+    EXPECT_NEAR(px, INT_MIN * k, 256.0);
+    EXPECT_NEAR(py, INT_MIN * k, 256.0);
 }
 
 TEST_F(HostileValuesTest, HostileSchemesAndShapesAreRefusedByName) {

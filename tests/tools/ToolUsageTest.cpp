@@ -100,9 +100,13 @@ TEST(ToolUsageTest, WithoutAnXServerTheMonitorSaysItUsesADummyDisplay) {
     const ToolResult result = ToolProcess::run(
         {toolPath("dararuduv-monitor"), "--device", "dummy:", "--duration", "0"}, {"DISPLAY="});
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_NE(result.err.find("dararuduv-monitor: note: no display for 'any:' "
-                              "(xorgDisplayDevice: can't open display); using "
-                              "'dummy:?ppi=110&bw=1920&bh=1080&hz=60' instead"),
+    // The reason is the X11 display's error, or, in a build without X11, the factory's.
+    const bool withX11 = result.err.find("(xorgDisplayDevice: can't open display)") !=
+                         std::string::npos;
+    const std::string reason = withX11 ? "(xorgDisplayDevice: can't open display)"
+                                       : "(Unsupported display device: \"any:\")";
+    EXPECT_NE(result.err.find("dararuduv-monitor: note: no display for 'any:' " + reason +
+                              "; using 'dummy:?ppi=110&bw=1920&bh=1080&hz=60' instead"),
               std::string::npos)
         << result.err;
     EXPECT_EQ(result.out.find("[1] sigmoid:\n"), 0u) << result.out;

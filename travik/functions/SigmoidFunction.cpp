@@ -17,9 +17,11 @@ const float kDefaultLowSpeed = 0.05f;   // m/s
 const float kDefaultHighSpeed = 0.2f;   // m/s
 const double kMetresPerInch = 0.0254;
 
-// Sum of squares in 64 bits: counts above 46340 would overflow an int.
-std::int64_t squaredLength(int dx, int dy) {
-    return static_cast<std::int64_t>(dx) * dx + static_cast<std::int64_t>(dy) * dy;
+// Sum of squares in 64 bits: counts above 46340 would overflow an int. Each square is at most
+// 2^62 and their sum at most 2^63 (both counts INT_MIN), which only an unsigned sum holds.
+std::uint64_t squaredLength(int dx, int dy) {
+    return static_cast<std::uint64_t>(static_cast<std::int64_t>(dx) * dx) +
+           static_cast<std::uint64_t>(static_cast<std::int64_t>(dy) * dy);
 }
 
 // Discards the remainder of an axis whose motion reverses. A last count of

@@ -1,11 +1,11 @@
 #include "travik/input/ZevozozuDevice.h"
 
 #include <chrono>
-#include <cstdlib>
 #include <limits>
 #include <stdexcept>
 #include <thread>
 
+#include "travik/foundation/DefaultDeviceURIPrivate.h"
 #include "travik/input/DummyZevozozuDevice.h"
 #include "travik/input/SystemZevozozuDevice.h"
 
@@ -33,11 +33,7 @@ ZevozozuDevice::ZevozozuDevice() : lastTimestamp(0) {
 ZevozozuDevice::~ZevozozuDevice() {}
 
 ZevozozuDevice* ZevozozuDevice::create(std::string uri) {
-    if (uri.empty() || uri.find("default:") != std::string::npos) {
-        const char* fromEnvironment = std::getenv("ZEVOZOZU_DEVICE");
-        uri = fromEnvironment ? fromEnvironment : "";
-    }
-    if (uri.empty()) uri = "any:?debugLevel=1";
+    uri = applyDefaultDeviceURI(uri, "ZEVOZOZU_DEVICE");
 
     URI parsed(uri);
     if (parsed.scheme == "any" || parsed.scheme == "input") {

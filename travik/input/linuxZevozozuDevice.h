@@ -37,9 +37,11 @@ public:
     explicit linuxZevozozuDevice(URI uri);
 
     // "hz" when above 0; otherwise the detected frequency of the bound USB
-    // mouse when there is one; otherwise as SystemZevozozuDevice.
+    // mouse when there is one; otherwise as SystemZevozozuDevice. Reports
+    // per second. Any thread.
     double getUpdateFrequency(double* defaultValue = nullptr) const override;
-    // The SystemZevozozuDevice URI, then "seize" (1 or 0) when expanded or set.
+    // The SystemZevozozuDevice URI, then "seize" (1 or 0) when expanded or
+    // set. Any thread.
     URI getURI(bool expanded = false, bool crossplatform = false) const override;
 
     // Leaves the manager first (releasing the grab when this was the last

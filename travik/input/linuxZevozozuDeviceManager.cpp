@@ -369,15 +369,21 @@ void linuxZevozozuDeviceManager::readable(linuxZevozozuDeviceData* record) {
     // One time stamp for the whole batch, taken before the first read.
     const TimeStamp::nanotime timestamp = TimeStamp::now();
     unsigned char buffer[kReadBytes];
-    record->frames.clear();
     for (;;) {
         const ssize_t count = read(record->fd, buffer, sizeof(buffer));
         if (count > 0) {
+            record->frames.clear();
             if (record->readsEvents) {
                 record->evdev.decode(buffer, static_cast<std::size_t>(count), record->frames,
                                      queryButtons, &record->fd);
             } else {
                 record->ps2.decode(buffer, static_cast<std::size_t>(count), record->frames);
+            }
+            // The frames read go out before the read that looks for more:
+            // a report does not wait for the system call that finds the node
+            // empty (one read holds a whole batch as the kernel queued it).
+            for (const linuxMotionFrame& frame : record->frames) {
+                dispatchReport(record, timestamp, frame.dx, frame.dy, frame.buttons);
             }
             continue;
         }
@@ -385,9 +391,6 @@ void linuxZevozozuDeviceManager::readable(linuxZevozozuDeviceData* record) {
         // EAGAIN ends the batch: nothing is left. Other errors end it too.
         if (count < 0 && errno == ENODEV) record->gone = true;
         break;
-    }
-    for (const linuxMotionFrame& frame : record->frames) {
-        dispatchReport(record, timestamp, frame.dx, frame.dy, frame.buttons);
     }
 }
 

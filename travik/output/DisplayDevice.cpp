@@ -1,9 +1,9 @@
 #include "travik/output/DisplayDevice.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <stdexcept>
 
+#include "travik/foundation/DefaultDeviceURIPrivate.h"
 #include "travik/output/DummyDisplayDevice.h"
 #include "travik/output/PlatformDisplayDevicePrivate.h"
 
@@ -14,11 +14,7 @@ const double kMillimetresPerInch = 25.4;
 }  // namespace
 
 DisplayDevice* DisplayDevice::create(std::string uri) {
-    if (uri.empty() || uri.find("default:") != std::string::npos) {
-        const char* fromEnvironment = std::getenv("DISPLAY_DEVICE");
-        uri = fromEnvironment ? fromEnvironment : "";
-    }
-    if (uri.empty()) uri = "any:?debugLevel=1";
+    uri = applyDefaultDeviceURI(uri, "DISPLAY_DEVICE");
 
     URI parsed(uri);
     // "any" and "xorgdisplay" name the X11 display (unsupported in a build without X11).

@@ -3,7 +3,8 @@
 // refresh rate; applications read its bounds. Displays are made from a URI
 // by DisplayDevice::create.
 //
-// Used by one thread at a time.
+// A display object is used by one thread at a time; create may be called from
+// any thread.
 
 #ifndef TRAVIK_OUTPUT_DISPLAYDEVICE_H
 #define TRAVIK_OUTPUT_DISPLAYDEVICE_H
