@@ -16,25 +16,34 @@ namespace {
 // Whitespace removed around keys and values.
 const char* const whitespace = " \t\n\r";
 
+// The word of text that starts at or after position: skips the separators
+// there, returns the characters up to the next separator, and moves position
+// past the word and the run of separators after it (to the end of text when
+// nothing follows). Empty only when nothing but separators was left.
+std::string nextWord(const std::string& text, std::string::size_type& position,
+                     const std::string& seps) {
+    const std::string::size_type begin = text.find_first_not_of(seps, position);
+    if (begin == std::string::npos) {
+        position = text.size();
+        return "";
+    }
+    const std::string::size_type end = text.find_first_of(seps, begin);
+    if (end == std::string::npos) {
+        position = text.size();
+        return text.substr(begin);
+    }
+    const std::string::size_type rest = text.find_first_not_of(seps, end);
+    position = rest == std::string::npos ? text.size() : rest;
+    return text.substr(begin, end - begin);
+}
+
 // Removes the leading separators of text, then returns the word up to the
 // next separator character and removes it, with the run of separators
 // after it, from text. Empty only when text held nothing but separators.
 std::string pullWord(std::string& text, std::string seps) {
-    std::string::size_type begin = text.find_first_not_of(seps);
-    if (begin == std::string::npos) {
-        text.clear();
-        return "";
-    }
-    std::string::size_type end = text.find_first_of(seps, begin);
-    if (end == std::string::npos) {
-        std::string word = text.substr(begin);
-        text.clear();
-        return word;
-    }
-    std::string word = text.substr(begin, end - begin);
-    std::string::size_type rest = text.find_first_not_of(seps, end);
-    if (rest == std::string::npos) text.clear();
-    else text.erase(0, rest);
+    std::string::size_type position = 0;
+    std::string word = nextWord(text, position, seps);
+    text.erase(0, position);
     return word;
 }
 
@@ -118,8 +127,11 @@ bool namesAFile(const std::string& path) { return path.find('\0') == std::string
 bool ConfigDict::load(std::string text, std::string pairseps, std::string kvseps,
                       std::string comment) {
     std::map<std::string, std::string> entries;
-    for (std::string line = pullWord(text, pairseps); !line.empty();
-         line = pullWord(text, pairseps)) {
+    // Lines are taken by position rather than erased from the front of the
+    // text, so a table of many lines loads in one pass.
+    std::string::size_type position = 0;
+    for (std::string line = nextWord(text, position, pairseps); !line.empty();
+         line = nextWord(text, position, pairseps)) {
         std::string key = pullWord(line, kvseps);
         std::string value = line;
         if (comment.empty()) {
