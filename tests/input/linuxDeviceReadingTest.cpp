@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -192,21 +193,50 @@ TEST_F(linuxDeviceReadingTest, SynDroppedDiscardsTheTornFrameAndReadsTheButtonsB
     }
 }
 
-TEST_F(linuxDeviceReadingTest, AnUnpluggedNodeIsNotReadInALoop) {
+TEST_F(linuxDeviceReadingTest, AFailingNodeIsNotReadInALoop) {
+    // ENODEV: the device is unplugged; EIO: the node broke. Either way the
+    // node stays readable, and a reader that went on would spin.
+    for (int error : {ENODEV, EIO}) {
+        SCOPED_TRACE(error);
+        ReportLog log;
+        const DevicePtr device = bind(kEvdevNodes[0], log);
+        // From now on every read of the node fails with that error.
+        watchReadsOf(testbed().terminalOf("/dev/input/event5"), true, error);
+        // The unread bytes keep the node readable.
+        testbed().write("/dev/input/event5", evdevBytes({relX(1), kSyn}));
+        ASSERT_TRUE(waitUntil([] { return failedReads() >= 1; }));
+        // A reader that went on would fail thousands of reads in this time.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_LE(failedReads(), 2u);
+        // The removal still ends the reader and unbinds the device.
+        unplugAndWait("usb-mouse", "input:/dev/input/event5");
+        EXPECT_TRUE(waitUntil([&] { return !device->isActive(); }));
+        EXPECT_TRUE(log.reports().empty());
+        watchReadsOf("");
+    }
+}
+
+TEST_F(linuxDeviceReadingTest, AThrowingCallbackDoesNotEndTheReader) {
+    // A callback is application code running on a library thread: an
+    // exception it lets escape must not end the program, nor the delivery of
+    // the next reports.
+    struct Thrower {
+        static void callback(void* context, TimeStamp::nanotime t, int dx, int dy, int buttons) {
+            ReportLog::callback(context, t, dx, dy, buttons);
+            throw std::runtime_error("callback refuses the report");
+        }
+    };
     ReportLog log;
     const DevicePtr device = bind(kEvdevNodes[0], log);
-    // From now on every read of the node fails as that of an unplugged device.
-    watchReadsOf(testbed().terminalOf("/dev/input/event5"), true);
-    // The unread bytes keep the node readable.
-    testbed().write("/dev/input/event5", evdevBytes({relX(1), kSyn}));
-    ASSERT_TRUE(waitUntil([] { return failedReads() >= 1; }));
-    // A reader that went on would fail thousands of reads in this time.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_LE(failedReads(), 2u);
-    // The removal still ends the reader and unbinds the device.
+    device->setZevozozuCallback(Thrower::callback, &log);
+    testbed().write("/dev/input/event5", evdevBytes({relX(2), kSyn, relX(3), kSyn}));
+    ASSERT_TRUE(log.waitForCount(2));
+    testbed().write("/dev/input/event5", evdevBytes({relY(4), kSyn}));
+    ASSERT_TRUE(log.waitForCount(3));
+    const std::vector<Report> reports = log.reports();
+    expectReport(reports[1], 3, 0, 0, "second frame of the batch still delivered");
+    expectReport(reports[2], 0, 4, 0, "next batch still delivered");
     unplugAndWait("usb-mouse", "input:/dev/input/event5");
-    EXPECT_TRUE(waitUntil([&] { return !device->isActive(); }));
-    EXPECT_TRUE(log.reports().empty());
 }
 
 TEST_F(linuxDeviceReadingTest, BatchFramesShareATimeStampThatFunctionsAccept) {

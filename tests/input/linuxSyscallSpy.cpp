@@ -20,6 +20,7 @@ std::atomic<int> keyState(-1);
 std::string watchedTerminal;  // guarded by spyMutex
 std::atomic<bool> watching(false);
 std::atomic<bool> failing(false);
+std::atomic<int> failureErrno(ENODEV);
 std::atomic<std::size_t> dataReads(0);
 std::atomic<std::size_t> failures(0);
 
@@ -75,7 +76,7 @@ extern "C" ssize_t read(int fd, void* buffer, size_t count) {
     if (!watching.load() || !onWatchedTerminal(fd)) return passOn(fd, buffer, count);
     if (failing.load()) {
         ++failures;
-        errno = ENODEV;
+        errno = failureErrno.load();
         return -1;
     }
     const ssize_t result = passOn(fd, buffer, count);
@@ -98,13 +99,14 @@ void clearGrabRequests() {
 
 void answerKeyState(int buttons) { keyState = buttons; }
 
-void watchReadsOf(const std::string& terminal, bool fail) {
+void watchReadsOf(const std::string& terminal, bool fail, int error) {
     {
         std::lock_guard<std::mutex> lock(spyMutex);
         watchedTerminal = terminal;
     }
     dataReads = 0;
     failures = 0;
+    failureErrno = error;
     failing = fail;
     watching = !terminal.empty();
 }

@@ -7,6 +7,7 @@
 #define TRAVIK_TESTS_INPUT_LINUXSYSCALLSPY_H
 
 #include <cstddef>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -29,10 +30,11 @@ void answerKeyState(int buttons);
 
 // Watches the reads of the descriptors opened on this terminal ("/dev/pts/N",
 // see Testbed::terminalOf; an empty name ends the watch). With fail set they
-// fail with ENODEV, as reads of an unplugged device do. Both counters start
+// fail with error (ENODEV by default, as reads of an unplugged device do).
+// Both counters start
 // at 0: readsWithData counts the reads that returned bytes, failedReads the
 // reads failed on purpose.
-void watchReadsOf(const std::string& terminal, bool fail = false);
+void watchReadsOf(const std::string& terminal, bool fail = false, int error = ENODEV);
 std::size_t readsWithData();
 std::size_t failedReads();
 

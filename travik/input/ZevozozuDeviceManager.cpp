@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <iostream>
 #include <sstream>
 
@@ -80,7 +81,17 @@ void ZevozozuDeviceManager::callCallbackFunctions(std::unique_lock<std::mutex>& 
         const std::pair<CallbackInfo, std::thread::id> running(info, std::this_thread::get_id());
         runningListeners.push_back(running);
         lock.unlock();
-        info.function(info.context, descriptor, wasAdded);
+        // A listener runs on a library thread: an exception it lets escape
+        // would end the host program, so it ends here with one line.
+        try {
+            info.function(info.context, descriptor, wasAdded);
+        } catch (const std::exception& error) {
+            std::cerr << "ZevozozuDeviceManager: a device listener failed on " << descriptor.uri
+                      << ": " << error.what() << std::endl;
+        } catch (...) {
+            std::cerr << "ZevozozuDeviceManager: a device listener failed on " << descriptor.uri
+                      << std::endl;
+        }
         lock.lock();
         runningListeners.erase(
             std::find(runningListeners.begin(), runningListeners.end(), running));
@@ -279,7 +290,23 @@ void ZevozozuDeviceManager::dispatchReport(ZevozozuDeviceData* data, TimeStamp::
         data->deviceInCallback = device;
         data->callbackThread = std::this_thread::get_id();
         lock.unlock();
-        function(context, timestamp, dx, dy, buttons);
+        // As for listeners: a callback's exception must not end the reader
+        // thread (and with it the host program). A callback that fails at
+        // every report is reported once per reader thread, not per report.
+        thread_local bool failureReported = false;
+        try {
+            function(context, timestamp, dx, dy, buttons);
+        } catch (const std::exception& error) {
+            if (!failureReported)
+                std::cerr << "ZevozozuDeviceManager: the callback of a device bound to "
+                          << data->uri << " failed: " << error.what() << std::endl;
+            failureReported = true;
+        } catch (...) {
+            if (!failureReported)
+                std::cerr << "ZevozozuDeviceManager: the callback of a device bound to "
+                          << data->uri << " failed" << std::endl;
+            failureReported = true;
+        }
         lock.lock();
         data->deviceInCallback = nullptr;
         callbackFinished.notify_all();

@@ -112,7 +112,7 @@ struct linuxZevozozuDeviceManager::linuxZevozozuDeviceData : public ZevozozuDevi
     linuxEvdevDecoder evdev;
     linuxPS2Decoder ps2;
     std::vector<linuxMotionFrame> frames;
-    bool gone = false;  // reads failed with ENODEV: the device is unplugged
+    bool gone = false;  // reads failed for good (ENODEV, EIO, end of file): wait for removal
 };
 
 // ---- Construction and destruction ----
@@ -388,8 +388,18 @@ void linuxZevozozuDeviceManager::readable(linuxZevozozuDeviceData* record) {
             continue;
         }
         if (count < 0 && errno == EINTR) continue;
-        // EAGAIN ends the batch: nothing is left. Other errors end it too.
-        if (count < 0 && errno == ENODEV) record->gone = true;
+        // EAGAIN ends the batch: nothing is left.
+        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        // Anything else means the node will not deliver again: ENODEV (the
+        // device is unplugged), or an end of file or an I/O error, which
+        // would otherwise leave the node readable and the thread spinning.
+        // The reader then only waits for its removal.
+        if (count < 0 && errno != ENODEV)
+            perror("linuxZevozozuDeviceManager::readable");
+        else if (count == 0)
+            std::cerr << "linuxZevozozuDeviceManager::readable: end of file on "
+                      << record->devicePath << std::endl;
+        record->gone = true;
         break;
     }
 }
