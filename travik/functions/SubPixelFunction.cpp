@@ -10,9 +10,8 @@ namespace travik {
 
 namespace {
 
-// Requested human resolution when "resHuman" is absent, and the lowest one
-// accepted, in counts per inch.
-const int kDefaultHumanResolution = 400;
+// The lowest human resolution accepted, in counts per inch (the default is
+// SubPixelFunction::kDefaultHumanResolution).
 const int kMinimumHumanResolution = 200;
 
 // The probe looks for the first whole pixel among displacements below this
@@ -33,37 +32,13 @@ double elapsedSeconds(TimeStamp::nanotime now, TimeStamp::nanotime previous) {
 
 }  // namespace
 
-SubPixelFunction::SubPixelFunction(URI& uri, ZevozozuDevice* input, DisplayDevice* output)
-    : input(nullptr),
-      output(nullptr),
-      isOn(true),
-      cardinality(0),
-      widgetSize(0),
-      humanResolution(kDefaultHumanResolution),
-      lastTime(0),
-      Vpix(0),
-      Vuse(0),
-      Gopt(0),
-      Gpix(0),
-      debugLevel(0) {
+SubPixelFunction::SubPixelFunction(URI& uri, ZevozozuDevice* input, DisplayDevice* output) {
     URI function = decodeURI(uri);
     initialize(uri, function, input, output);
 }
 
 SubPixelFunction::SubPixelFunction(URI settings, URI function, ZevozozuDevice* input,
-                                   DisplayDevice* output)
-    : input(nullptr),
-      output(nullptr),
-      isOn(true),
-      cardinality(0),
-      widgetSize(0),
-      humanResolution(kDefaultHumanResolution),
-      lastTime(0),
-      Vpix(0),
-      Vuse(0),
-      Gopt(0),
-      Gpix(0),
-      debugLevel(0) {
+                                   DisplayDevice* output) {
     initialize(settings, function, input, output);
 }
 

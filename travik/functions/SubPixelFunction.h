@@ -148,19 +148,22 @@ public:
     SubPixelFunction& operator=(const SubPixelFunction&) = delete;
 
 private:
-    ZevozozuDevice* input;                 // not owned
-    DisplayDevice* output;                 // not owned
+    // Counts per inch that a hand reliably produces when "resHuman" is absent.
+    static constexpr int kDefaultHumanResolution = 400;
+
+    ZevozozuDevice* input = nullptr;       // not owned
+    DisplayDevice* output = nullptr;       // not owned
     std::unique_ptr<TransferFunction> inner;
-    bool isOn;                             // sub-pixeling flag
-    int cardinality;                       // number of widget values; 0: off
-    int widgetSize;                        // pixels; 0: off
-    float humanResolution;                 // counts per inch
-    TimeStamp::nanotime lastTime;          // previous call of the sub-pixel path
-    double Vpix;                           // inches per second
-    double Vuse;                           // inches per second
-    double Gopt;                           // display inch per device inch
-    double Gpix;                           // display inch per device inch
-    int debugLevel;                        // 1: set-up diagnostics; 2: also per event
+    bool isOn = true;                      // sub-pixeling flag
+    int cardinality = 0;                   // number of widget values; 0: off
+    int widgetSize = 0;                    // pixels; 0: off
+    float humanResolution = kDefaultHumanResolution;  // counts per inch
+    TimeStamp::nanotime lastTime = 0;      // previous call of the sub-pixel path
+    double Vpix = 0;                       // inches per second
+    double Vuse = 0;                       // inches per second
+    double Gopt = 0;                       // display inch per device inch
+    double Gpix = 0;                       // display inch per device inch
+    int debugLevel = 0;                    // 1: set-up diagnostics; 2: also per event
 };
 
 }  // namespace travik
