@@ -112,6 +112,9 @@ void follow(const FollowMode& mode) {
     argv.insert(argv.end(), mode.options.begin(), mode.options.end());
     ToolProcess list(argv);
     ASSERT_TRUE(list.waitForError("following arrivals and removals", kWait)) << list.error();
+    // The two streams are read apart: the header on the output may come in
+    // after the note on the error stream.
+    EXPECT_TRUE(list.waitForOutput(mode.starts, kWait)) << list.output();
     EXPECT_EQ(list.output().find(mode.starts), 0u) << list.output();
 
     Testbed::get().plug(kArriving);

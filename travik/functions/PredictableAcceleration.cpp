@@ -1,5 +1,6 @@
 #include "travik/functions/PredictableAcceleration.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <math.h>
@@ -56,6 +57,46 @@ float squaredLength(int dx, int dy) {
     const uint64_t x = static_cast<uint64_t>(dx < 0 ? -static_cast<int64_t>(dx) : dx);
     const uint64_t y = static_cast<uint64_t>(dy < 0 ? -static_cast<int64_t>(dy) : dy);
     return static_cast<float>(x * x + y * y);
+}
+
+// Counts up to this magnitude keep dx^2 + dy^2 exact in single precision
+// (2 * 2896^2 < 2^24), where it equals squaredLength.
+const int kExactSquaresReach = 2896;
+
+// The longest ring whose velocities trackerVelocities computes in one pass
+// (the default ring; a longer one is walked as it goes).
+const int kVelocityBatch = kPredictableTrackerCount;
+
+// Every tracker's velocity, sqrt(dx^2 + dy^2) / age * factor (at age 0 the
+// value of age 1, which the caller replaces with 0), into
+// velocities[0 ... count - 1], computed in the same steps as the walk
+// would compute each, so to the same bits. Loops without branches, which the
+// compiler vectorises: packed square roots and divisions round as the scalar
+// ones do, and all of them cost less than the walk's one at a time. False,
+// with nothing computed, when a tracker's counts are too large for the exact
+// float sum of squares or the ring is longer than the batch.
+bool trackerVelocities(const TrackerRec* trackers, int count, int ms, float factor,
+                       float* velocities) {
+    if (count > kVelocityBatch) return false;
+    // The counts shifted by the reach, as unsigned: in 0 ... 2 * reach when
+    // within it. The largest of them, so that the loop has no branch.
+    uint32_t widest = 0;
+    for (int n = 0; n < count; ++n) {
+        const uint32_t spanX = static_cast<uint32_t>(trackers[n].dx) + kExactSquaresReach;
+        const uint32_t spanY = static_cast<uint32_t>(trackers[n].dy) + kExactSquaresReach;
+        widest = std::max(widest, std::max(spanX, spanY));
+    }
+    if (widest > 2 * kExactSquaresReach) return false;
+    for (int n = 0; n < count; ++n) {
+        const float x = static_cast<float>(trackers[n].dx);
+        const float y = static_cast<float>(trackers[n].dy);
+        const int age = wrappingMillisecondDifference(ms, trackers[n].time);
+        // Age 0 divides by 1 instead, no division by 0; the walk takes 0 for
+        // its velocity.
+        const int divisor = age | (age == 0);
+        velocities[n] = std::sqrt(x * x + y * y) / static_cast<float>(divisor) * factor;
+    }
+    return true;
 }
 
 }  // namespace
@@ -188,9 +229,16 @@ bool ProcessVelocityData2D(_DeviceVelocityRec* velocity, int dx, int dy, int ms)
         return true;
     }
 
-    const float result = estimateVelocity(*velocity, ms, factor, [](const TrackerRec& tracker) {
-        return std::sqrt(squaredLength(tracker.dx, tracker.dy));
-    });
+    float velocities[kVelocityBatch];
+    const float result =
+        trackerVelocities(trackers, count, ms, factor, velocities)
+            ? walkTrackers<float>(*velocity, ms,
+                                  [&](int index, int age) {
+                                      return age == 0 ? 0.0f : velocities[index];
+                                  })
+            : estimateVelocity(*velocity, ms, factor, [](const TrackerRec& tracker) {
+                  return std::sqrt(squaredLength(tracker.dx, tracker.dy));
+              });
     velocity->velocity = result;
     return result == 0;
 }

@@ -131,9 +131,11 @@ private:
 // velocities (up to the initial range, or while none was found) set the
 // initial velocity; a later one that differs from it by more than the
 // maximum difference and by the maximum relative difference ends the walk.
-// Returns the last velocity accepted, 0 when none.
-template <typename Real, typename Record, typename Distance>
-Real estimateVelocity(const Record& record, int ms, Real factor, Distance distance) {
+// Returns the last velocity accepted, 0 when none. velocityOf(index, age)
+// gives the velocity of trackers[index], whose age is in 0 ... resetTime - 1;
+// it is asked only for the trackers the walk reaches.
+template <typename Real, typename Record, typename VelocityOf>
+Real walkTrackers(const Record& record, int ms, VelocityOf velocityOf) {
     const int count = record.trackerCount;
     const QuotientTest<Real> relativeDifference(record.maxRelativeDifference);
     Real result = 0;
@@ -149,7 +151,7 @@ Real estimateVelocity(const Record& record, int ms, Real factor, Distance distan
         if (age >= record.resetTime || age < 0) break;
         mask &= tracker.direction;
         if (mask == 0) break;  // the motion no longer keeps one direction
-        const Real v = age == 0 ? Real(0) : Real(distance(tracker)) / age * factor;
+        const Real v = velocityOf(index, age);
         if (v == 0) continue;
         if (initial == 0 || offset <= record.initialRange) {
             result = initial = v;
@@ -167,6 +169,15 @@ Real estimateVelocity(const Record& record, int ms, Real factor, Distance distan
         }
     }
     return result;
+}
+
+// The velocity estimate of walkTrackers with distance(tracker) / age * factor
+// as each tracker's velocity (0 at age 0), computed as the walk goes.
+template <typename Real, typename Record, typename Distance>
+Real estimateVelocity(const Record& record, int ms, Real factor, Distance distance) {
+    return walkTrackers<Real>(record, ms, [&](int index, int age) {
+        return age == 0 ? Real(0) : Real(distance(record.trackers[index])) / age * factor;
+    });
 }
 
 // The acceleration factor at velocity v after lastV: 1 without motion; with
