@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -48,6 +49,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     check(fd >= 0, "a chain file of the target's own can be made");
     close(fd);
     chainFile = name;
+    std::atexit([] { unlink(chainFile.c_str()); });
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <math.h>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "travik/functions/AccelerationProfiles.h"
@@ -24,32 +25,40 @@ int saturatingAdd(int a, int b) {
     return static_cast<int>(sum);
 }
 
-// Adds (dx, dy) to every tracker, saturating at the int limits. The sums
-// are first taken modulo 2^32, a loop without branches that the compiler
-// vectorises; only when one of them wrapped (counts near the int limits) are
-// they taken again with saturation, from the original values, which the
-// modular sum leaves recoverable.
-void addToTrackers(TrackerRec* trackers, int count, int dx, int dy) {
+// The signed sum x + y modulo 2^32; bit 31 of wrapped is set when it
+// overflowed (both operands differ in sign from the sum).
+inline uint32_t modularSum(uint32_t x, uint32_t y, uint32_t& wrapped) {
+    const uint32_t sum = x + y;
+    wrapped |= (x ^ sum) & (y ^ sum);
+    return sum;
+}
+
+// Takes the modular sums of addToTrackers again with saturation, from the
+// original values, which the modular sum leaves recoverable.
+void saturateTrackers(TrackerRec* trackers, int count, int dx, int dy) {
     const uint32_t ux = static_cast<uint32_t>(dx);
     const uint32_t uy = static_cast<uint32_t>(dy);
-    uint32_t wrapped = 0;  // bit 31 set: some sum overflowed
-    for (int n = 0; n < count; ++n) {
-        const uint32_t x = static_cast<uint32_t>(trackers[n].dx);
-        const uint32_t y = static_cast<uint32_t>(trackers[n].dy);
-        const uint32_t sumX = x + ux;
-        const uint32_t sumY = y + uy;
-        // A signed sum overflows when both operands differ in sign from it.
-        wrapped |= ((x ^ sumX) & (ux ^ sumX)) | ((y ^ sumY) & (uy ^ sumY));
-        trackers[n].dx = static_cast<int>(sumX);
-        trackers[n].dy = static_cast<int>(sumY);
-    }
-    if (!(wrapped >> 31)) return;
     for (int n = 0; n < count; ++n) {
         const int x = static_cast<int>(static_cast<uint32_t>(trackers[n].dx) - ux);
         const int y = static_cast<int>(static_cast<uint32_t>(trackers[n].dy) - uy);
         trackers[n].dx = saturatingAdd(x, dx);
         trackers[n].dy = saturatingAdd(y, dy);
     }
+}
+
+// Adds (dx, dy) to every tracker, saturating at the int limits. The sums
+// are first taken modulo 2^32, a loop without branches that the compiler
+// vectorises; only when one of them wrapped (counts near the int limits) are
+// they taken again with saturation.
+void addToTrackers(TrackerRec* trackers, int count, int dx, int dy) {
+    const uint32_t ux = static_cast<uint32_t>(dx);
+    const uint32_t uy = static_cast<uint32_t>(dy);
+    uint32_t wrapped = 0;
+    for (int n = 0; n < count; ++n) {
+        trackers[n].dx = static_cast<int>(modularSum(static_cast<uint32_t>(trackers[n].dx), ux, wrapped));
+        trackers[n].dy = static_cast<int>(modularSum(static_cast<uint32_t>(trackers[n].dy), uy, wrapped));
+    }
+    if (wrapped >> 31) saturateTrackers(trackers, count, dx, dy);
 }
 
 // dx^2 + dy^2 without overflow; equal to the int sum wherever that fits.
@@ -63,40 +72,55 @@ float squaredLength(int dx, int dy) {
 // (2 * 2896^2 < 2^24), where it equals squaredLength.
 const int kExactSquaresReach = 2896;
 
-// The longest ring whose velocities trackerVelocities computes in one pass
-// (the default ring; a longer one is walked as it goes).
-const int kVelocityBatch = kPredictableTrackerCount;
-
-// Every tracker's velocity, sqrt(dx^2 + dy^2) / age * factor (at age 0 the
-// value of age 1, which the caller replaces with 0), into
-// velocities[0 ... count - 1], computed in the same steps as the walk
-// would compute each, so to the same bits. Loops without branches, which the
-// compiler vectorises: packed square roots and divisions round as the scalar
-// ones do, and all of them cost less than the walk's one at a time. False,
-// with nothing computed, when a tracker's counts are too large for the exact
-// float sum of squares or the ring is longer than the batch.
-bool trackerVelocities(const TrackerRec* trackers, int count, int ms, float factor,
-                       float* velocities) {
-    if (count > kVelocityBatch) return false;
+// addToTrackers for a ring of the default length, which also computes every
+// tracker's velocity from its new counts, sqrt(dx^2 + dy^2) / age * factor
+// (0 at age 0), into
+// velocities[], in the same steps as the walk would compute each, so to the
+// same bits. One loop without branches, of a fixed length, which the compiler
+// vectorises and unrolls: packed square roots and divisions round as the
+// scalar ones do, and all of them cost less than the walk's one at a time;
+// the counts come from registers rather than from the stores just made.
+// Returns false, the velocities unusable, when a sum saturated or a count is
+// too large for the exact float sum of squares (the trackers are added up
+// all the same).
+bool addToTrackersMeasuring(TrackerRec* trackers, int dx, int dy, int ms, float factor,
+                            float (&velocities)[kPredictableTrackerCount]) {
+    const uint32_t ux = static_cast<uint32_t>(dx);
+    const uint32_t uy = static_cast<uint32_t>(dy);
+    uint32_t wrapped = 0;
     // The counts shifted by the reach, as unsigned: in 0 ... 2 * reach when
     // within it. The largest of them, so that the loop has no branch.
     uint32_t widest = 0;
-    for (int n = 0; n < count; ++n) {
-        const uint32_t spanX = static_cast<uint32_t>(trackers[n].dx) + kExactSquaresReach;
-        const uint32_t spanY = static_cast<uint32_t>(trackers[n].dy) + kExactSquaresReach;
-        widest = std::max(widest, std::max(spanX, spanY));
+    // The new counts and the ages, one array each, for the packed arithmetic.
+    int sumsX[kPredictableTrackerCount];
+    int sumsY[kPredictableTrackerCount];
+    int ages[kPredictableTrackerCount];
+    for (int n = 0; n < kPredictableTrackerCount; ++n) {
+        const uint32_t sumX = modularSum(static_cast<uint32_t>(trackers[n].dx), ux, wrapped);
+        const uint32_t sumY = modularSum(static_cast<uint32_t>(trackers[n].dy), uy, wrapped);
+        trackers[n].dx = sumsX[n] = static_cast<int>(sumX);
+        trackers[n].dy = sumsY[n] = static_cast<int>(sumY);
+        widest = std::max(widest, std::max(sumX + kExactSquaresReach, sumY + kExactSquaresReach));
+        ages[n] = wrappingMillisecondDifference(ms, trackers[n].time);
     }
-    if (widest > 2 * kExactSquaresReach) return false;
-    for (int n = 0; n < count; ++n) {
-        const float x = static_cast<float>(trackers[n].dx);
-        const float y = static_cast<float>(trackers[n].dy);
-        const int age = wrappingMillisecondDifference(ms, trackers[n].time);
-        // Age 0 divides by 1 instead, no division by 0; the walk takes 0 for
-        // its velocity.
+    for (int n = 0; n < kPredictableTrackerCount; ++n) {
+        const float x = static_cast<float>(sumsX[n]);
+        const float y = static_cast<float>(sumsY[n]);
+        const int age = ages[n];
+        // Age 0 divides by 1 instead, no division by 0, and its velocity is
+        // then cleared to +0 by a mask (a select of floats would keep a branch).
         const int divisor = age | (age == 0);
-        velocities[n] = std::sqrt(x * x + y * y) / static_cast<float>(divisor) * factor;
+        const float v = std::sqrt(x * x + y * y) / static_cast<float>(divisor) * factor;
+        uint32_t bits;
+        std::memcpy(&bits, &v, sizeof(bits));
+        bits &= 0u - static_cast<uint32_t>(age != 0);
+        std::memcpy(&velocities[n], &bits, sizeof(bits));
     }
-    return true;
+    if (wrapped >> 31) {
+        saturateTrackers(trackers, kPredictableTrackerCount, dx, dy);
+        return false;
+    }
+    return widest <= 2 * kExactSquaresReach;
 }
 
 }  // namespace
@@ -215,27 +239,32 @@ bool ProcessVelocityData2D(_DeviceVelocityRec* velocity, int dx, int dy, int ms)
         velocity->velocity = 0;
         return true;
     }
-    addToTrackers(trackers, count, dx, dy);
-    velocity->currentTracker = (velocity->currentTracker + 1) % count;
+    const float factor = velocity->velocityScaling * velocity->constantAcceleration;
+    float velocities[kPredictableTrackerCount];
+    const bool measured = count == kPredictableTrackerCount &&
+                          addToTrackersMeasuring(trackers, dx, dy, ms, factor, velocities);
+    if (count != kPredictableTrackerCount) addToTrackers(trackers, count, dx, dy);
+    // The next tracker, dividing only when the ring position is out of its range.
+    const int next = velocity->currentTracker + 1;
+    velocity->currentTracker =
+        static_cast<unsigned>(next) < static_cast<unsigned>(count) ? next : next % count;
     TrackerRec& newest = trackers[velocity->currentTracker];
     newest.dx = 0;
     newest.dy = 0;
     newest.time = ms;
     newest.direction = GetDirection(dx, dy);
 
-    const float factor = velocity->velocityScaling * velocity->constantAcceleration;
     if (count <= 1) {
         velocity->velocity = 0;
         return true;
     }
 
-    float velocities[kVelocityBatch];
+    // The velocities of the newest tracker's ring position were taken before
+    // it restarted; the walk never reaches it.
     const float result =
-        trackerVelocities(trackers, count, ms, factor, velocities)
+        measured
             ? walkTrackers<float>(*velocity, ms,
-                                  [&](int index, int age) {
-                                      return age == 0 ? 0.0f : velocities[index];
-                                  })
+                                  [&](int index, int) { return velocities[index]; })
             : estimateVelocity(*velocity, ms, factor, [](const TrackerRec& tracker) {
                   return std::sqrt(squaredLength(tracker.dx, tracker.dy));
               });
