@@ -55,8 +55,10 @@ void addToTrackers(TrackerRec* trackers, int count, int dx, int dy) {
     const uint32_t uy = static_cast<uint32_t>(dy);
     uint32_t wrapped = 0;
     for (int n = 0; n < count; ++n) {
-        trackers[n].dx = static_cast<int>(modularSum(static_cast<uint32_t>(trackers[n].dx), ux, wrapped));
-        trackers[n].dy = static_cast<int>(modularSum(static_cast<uint32_t>(trackers[n].dy), uy, wrapped));
+        const uint32_t x = static_cast<uint32_t>(trackers[n].dx);
+        const uint32_t y = static_cast<uint32_t>(trackers[n].dy);
+        trackers[n].dx = static_cast<int>(modularSum(x, ux, wrapped));
+        trackers[n].dy = static_cast<int>(modularSum(y, uy, wrapped));
     }
     if (wrapped >> 31) saturateTrackers(trackers, count, dx, dy);
 }
