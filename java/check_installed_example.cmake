@@ -1,19 +1,9 @@
 # Installs the build tree into a scratch prefix and runs the installed Java example from it, on
 # an emulated machine holding one USB mouse: the jar must find the installed library (relative
 # to itself), list the mouse through the device manager, and make a transfer function.
-set(prefix ${WORK_DIR}/prefix)
-file(REMOVE_RECURSE ${WORK_DIR})
-file(MAKE_DIRECTORY ${WORK_DIR})
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/CheckScriptHelpers.cmake)
 
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "command failed (${rc}): ${ARGN}\n${out}\n${err}")
-  endif()
-  set(last_output "${out}" PARENT_SCOPE)
-endfunction()
-
-run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+install_into_scratch_prefix(${BUILD_DIR} ${WORK_DIR})
 foreach(path ${JAR_DIR}/dararuduv.jar ${JAR_DIR}/dararuduv-example.jar ${LIB_DIR}/dararuduv.so.1)
   if(NOT EXISTS ${prefix}/${path})
     message(FATAL_ERROR "installed tree lacks ${path}")

@@ -271,3 +271,23 @@ TEST(FileUtilsTest, NumberHelpers) {
         EXPECT_EQ(static_cast<int>(r), static_cast<int>(c.expected));
     }
 }
+
+TEST(FileUtilsTest, JsonEscapeGivesValidJsonForAnyBytes) {
+    const struct {
+        std::string text;
+        std::string escaped;
+    } cases[] = {
+        {"plain Mouse 2", "plain Mouse 2"},
+        {"say \"hi\" \\ now", "say \\\"hi\\\" \\\\ now"},
+        {"a\tb\nc\r\b\f", "a\\tb\\nc\\r\\b\\f"},
+        {std::string("nul\0\x1f", 5), "nul\\u0000\\u001f"},
+        {"caf\xc3\xa9", "caf\xc3\xa9"},            // valid UTF-8 stays
+        {"bad \xe9 byte", "bad \\u00e9 byte"},     // a lone Latin-1 byte is escaped
+        {"\xed\xa0\x80", "\\u00ed\\u00a0\\u0080"},  // a surrogate is not UTF-8
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.escaped);
+        EXPECT_EQ(travik::jsonEscape(c.text), c.escaped);
+    }
+}

@@ -1,6 +1,7 @@
 # Cuts the program PROGRAM out of README (the fenced block after the line
 # "<!-- guide-program: PROGRAM ..."), builds it in WORK_DIR and runs it with a dummy device for
 # 0 seconds: it must build without a warning, run, and print the device and its function.
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/CheckScriptHelpers.cmake)
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 
@@ -22,15 +23,6 @@ endif()
 math(EXPR body_length "${fence_end} + 1")
 string(SUBSTRING "${rest}" 0 ${body_length} program)
 file(WRITE ${WORK_DIR}/${PROGRAM} "${program}")
-
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "command failed (${rc}): ${ARGN}\n${out}\n${err}")
-  endif()
-  set(last_output "${out}" PARENT_SCOPE)
-  set(last_error "${err}" PARENT_SCOPE)
-endfunction()
 
 set(device "dummy:?cpi=800")
 if(PROGRAM MATCHES "\\.cpp$")

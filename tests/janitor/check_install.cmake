@@ -1,18 +1,8 @@
 # Installs the build tree into a scratch prefix, then builds and runs the consumer program
 # against it twice: through pkg-config and through find_package(dararuduv).
-set(prefix ${WORK_DIR}/prefix)
-file(REMOVE_RECURSE ${WORK_DIR})
-file(MAKE_DIRECTORY ${WORK_DIR})
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/CheckScriptHelpers.cmake)
 
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "command failed (${rc}): ${ARGN}\n${out}\n${err}")
-  endif()
-  set(last_output "${out}" PARENT_SCOPE)
-endfunction()
-
-run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+install_into_scratch_prefix(${BUILD_DIR} ${WORK_DIR})
 
 foreach(path lib/dararuduv.so.1 lib/dararuduv.so include/travik/travik.h
              include/travik/foundation/URI.h lib/pkgconfig/dararuduv.pc

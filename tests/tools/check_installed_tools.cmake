@@ -1,17 +1,7 @@
 # Installs the build tree into a scratch prefix and runs the tools from there: each finds the
 # library in <prefix>/lib, the curve data in <prefix>/include/travik-zembra, and the demo its
 # simulated mouse in <prefix>/share/dararuduv.
-set(prefix ${WORK_DIR}/prefix)
-file(REMOVE_RECURSE ${WORK_DIR})
-file(MAKE_DIRECTORY ${WORK_DIR})
-
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "command failed (${rc}): ${ARGN}\n${out}\n${err}")
-  endif()
-  set(last_output "${out}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/CheckScriptHelpers.cmake)
 
 function(expect text what)
   string(FIND "${text}" "${what}" at)
@@ -20,7 +10,7 @@ function(expect text what)
   endif()
 endfunction()
 
-run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+install_into_scratch_prefix(${BUILD_DIR} ${WORK_DIR})
 set(tools dararuduv-list dararuduv-monitor dararuduv-plot)
 if(WITH_DEMO)
   list(APPEND tools dararuduv-demo)

@@ -75,21 +75,9 @@ std::string hexID(int id) {
     return text;
 }
 
+// A quoted JSON string: valid JSON whatever bytes a device name holds.
 std::string jsonString(const std::string& text) {
-    std::string quoted = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
-            quoted += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof(escape), "\\u%04x", c);
-            quoted += escape;
-        } else {
-            quoted += static_cast<char>(c);
-        }
-    }
-    return quoted + "\"";
+    return "\"" + travik::jsonEscape(text) + "\"";
 }
 
 // One device as the list shows it.

@@ -1,5 +1,7 @@
 #include "travik/foundation/ConfigDict.h"
 
+#include "travik/foundation/FileUtils.h"
+
 #include <fstream>
 #include <iterator>
 
@@ -58,64 +60,6 @@ std::string& trimString(std::string& text, std::string chars) {
     text.erase(last + 1);
     text.erase(0, text.find_first_not_of(chars));
     return text;
-}
-
-// Appends s as the contents of a JSON string (without the quotes). Valid
-// UTF-8 sequences are copied; every other byte >= 0x80 becomes \u00XX.
-void appendJSONString(std::string& out, const std::string& s) {
-    static const char hex[] = "0123456789abcdef";
-    auto escapeByte = [&out](unsigned char c) {
-        out += "\\u00";
-        out += hex[c >> 4];
-        out += hex[c & 0x0F];
-    };
-    const std::string::size_type n = s.size();
-    for (std::string::size_type i = 0; i < n; ++i) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        switch (c) {
-        case '"': out += "\\\""; continue;
-        case '\\': out += "\\\\"; continue;
-        case '\n': out += "\\n"; continue;
-        case '\r': out += "\\r"; continue;
-        case '\t': out += "\\t"; continue;
-        case '\b': out += "\\b"; continue;
-        case '\f': out += "\\f"; continue;
-        default: break;
-        }
-        if (c < 0x20) {
-            escapeByte(c);
-            continue;
-        }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-            continue;
-        }
-        // Length of a well-formed UTF-8 sequence starting here, 0 if none
-        // (no overlong forms, no surrogates, nothing above U+10FFFF).
-        std::string::size_type length = 0;
-        unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-        if (c >= 0xC2 && c <= 0xDF) length = 2;
-        else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            if (c == 0xE0) lo = 0xA0;
-            if (c == 0xED) hi = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            if (c == 0xF0) lo = 0x90;
-            if (c == 0xF4) hi = 0x8F;
-        }
-        bool valid = length != 0 && i + length <= n;
-        for (std::string::size_type k = 1; valid && k < length; ++k) {
-            const unsigned char b = static_cast<unsigned char>(s[i + k]);
-            valid = k == 1 ? (b >= lo && b <= hi) : (b >= 0x80 && b <= 0xBF);
-        }
-        if (valid) {
-            out.append(s, i, length);
-            i += length - 1;
-        } else {
-            escapeByte(c);
-        }
-    }
 }
 
 // A path holding a NUL byte names no file: the C library would read it up to the NUL and open
@@ -195,9 +139,9 @@ void ConfigDict::exportToJSON(std::string path) const {
     out << "{" << std::endl;
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
         std::string line = "   \"";
-        appendJSONString(line, it->first);
+        line += jsonEscape(it->first);
         line += "\": \"";
-        appendJSONString(line, it->second);
+        line += jsonEscape(it->second);
         line += "\"";
         if (std::next(it) != entries_.end()) line += ",";
         out << line << std::endl;

@@ -70,6 +70,13 @@ std::vector<std::string> split(const std::string& text, const std::string& delim
 // Decimal text of n as a stream writes it ("-5", "42").
 std::string iToStr(int n);
 
+// text as the contents of a JSON string, without the quotes: quotes,
+// backslashes and control characters escaped (\n, \t, ..., else \u00XX),
+// valid UTF-8 sequences copied as they are, every other byte of 0x80 or more
+// written as \u00XX of its value, so the result is valid JSON whatever the
+// bytes.
+std::string jsonEscape(const std::string& text);
+
 // floor(x + 0.5): halves round toward plus infinity (round(-2.5) is -2).
 double round(double x);
 

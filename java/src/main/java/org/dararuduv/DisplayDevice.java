@@ -2,8 +2,6 @@ package org.dararuduv;
 
 import java.awt.Dimension;
 import java.awt.Rectangle;
-import java.util.concurrent.atomic.AtomicBoolean;
-import java.util.concurrent.atomic.AtomicInteger;
 
 /**
  * The display on which the pointer moves: its bounds in pixels, physical size in millimetres,
@@ -22,9 +20,8 @@ public final class DisplayDevice implements AutoCloseable {
     /** Address of the native display, 0 when there is none (read by the native methods). */
     private long nativeHandle;
 
-    private final AtomicBoolean closed = new AtomicBoolean();
-    /** Open transfer functions made with this display. */
-    final AtomicInteger users = new AtomicInteger();
+    /** Closed state and the open transfer functions made with this display. */
+    final Lifetime lifetime = new Lifetime("DisplayDevice");
 
     /**
      * Opens the default display: the URI in the environment variable DISPLAY_DEVICE, or {@code
@@ -110,7 +107,7 @@ public final class DisplayDevice implements AutoCloseable {
      * @return true once closed
      */
     public boolean isClosed() {
-        return closed.get();
+        return lifetime.isClosed();
     }
 
     /**
@@ -122,12 +119,7 @@ public final class DisplayDevice implements AutoCloseable {
      */
     @Override
     public void close() {
-        if (closed.get()) return;
-        if (users.get() > 0) {
-            throw new IllegalStateException(
-                    "DisplayDevice: still used by " + users.get() + " open TransferFunction(s)");
-        }
-        if (!closed.compareAndSet(false, true)) return;
+        if (!lifetime.close()) return;
         releaseDisplayDevice();
         nativeHandle = 0;
     }

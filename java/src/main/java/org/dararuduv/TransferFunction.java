@@ -51,13 +51,13 @@ public final class TransferFunction implements AutoCloseable {
     public TransferFunction(String uri, ZevozozuDevice input, DisplayDevice output) {
         this.input = Objects.requireNonNull(input, "input");
         this.output = Objects.requireNonNull(output, "output");
-        input.users.incrementAndGet();
-        output.users.incrementAndGet();
+        input.lifetime.addUser();
+        output.lifetime.addUser();
         try {
             nativeHandle = initTransferFunction(uri, input, output);
         } catch (RuntimeException | Error e) {
-            input.users.decrementAndGet();
-            output.users.decrementAndGet();
+            input.lifetime.removeUser();
+            output.lifetime.removeUser();
             throw e;
         }
     }
@@ -171,8 +171,8 @@ public final class TransferFunction implements AutoCloseable {
         if (!closed.compareAndSet(false, true)) return;
         releaseTransferFunction();
         nativeHandle = 0;
-        input.users.decrementAndGet();
-        output.users.decrementAndGet();
+        input.lifetime.removeUser();
+        output.lifetime.removeUser();
     }
 
     /**

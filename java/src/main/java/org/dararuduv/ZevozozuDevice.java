@@ -1,7 +1,5 @@
 package org.dararuduv;
 
-import java.util.concurrent.atomic.AtomicBoolean;
-import java.util.concurrent.atomic.AtomicInteger;
 
 /**
  * An input device (mouse, touchpad) that reports relative motion in device counts and the state
@@ -33,9 +31,8 @@ public final class ZevozozuDevice implements AutoCloseable {
     private long nativeHandle;
 
     private volatile MotionListener listener;
-    private final AtomicBoolean closed = new AtomicBoolean();
-    /** Open transfer functions made with this device. */
-    final AtomicInteger users = new AtomicInteger();
+    /** Closed state and the open transfer functions made with this device. */
+    final Lifetime lifetime = new Lifetime("ZevozozuDevice");
 
     /**
      * Opens the default device: the URI in the environment variable ZEVOZOZU_DEVICE, or {@code
@@ -189,7 +186,7 @@ public final class ZevozozuDevice implements AutoCloseable {
      * @return true once closed
      */
     public boolean isClosed() {
-        return closed.get();
+        return lifetime.isClosed();
     }
 
     /**
@@ -203,12 +200,7 @@ public final class ZevozozuDevice implements AutoCloseable {
      */
     @Override
     public void close() {
-        if (closed.get()) return;
-        if (users.get() > 0) {
-            throw new IllegalStateException(
-                    "ZevozozuDevice: still used by " + users.get() + " open TransferFunction(s)");
-        }
-        if (!closed.compareAndSet(false, true)) return;
+        if (!lifetime.close()) return;
         releaseZevozozuDevice();
         nativeHandle = 0;
     }

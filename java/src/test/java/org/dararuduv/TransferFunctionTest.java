@@ -81,8 +81,8 @@ class TransferFunctionTest {
                         () -> new TransferFunction("gain:?x=1", mouse, display));
         assertEquals("Unsupported function: gain:?x=1", unsupported.getMessage());
         // A failed construction leaves the devices free to close.
-        assertEquals(0, mouse.users.get());
-        assertEquals(0, display.users.get());
+        assertEquals(0, mouse.lifetime.users());
+        assertEquals(0, display.lifetime.users());
     }
 
     @Test
