@@ -86,7 +86,7 @@ std::vector<std::string> functionURIs(const bench::BenchDirectory& data) {
         uris.push_back(base);
         uris.push_back(base + "?num=7&den=3&thr=2&cm=4.5&ca=0.8&ma=1.3");
         uris.push_back(base + "?thr=0&ca=0.5&normalize=1");
-        // The current server's routines share steps with the older ones.
+        // The X server 1.21's routines share steps with the older ones.
         uris.push_back(base + "?server=1.21");
         uris.push_back(base + "?num=7&den=3&thr=2&cm=4.5&ca=0.8&ma=1.3&server=1.21");
     }

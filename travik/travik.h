@@ -29,8 +29,10 @@
 #include "travik/functions/PredictableAcceleration.h"
 #include "travik/functions/AccelerationProfiles.h"
 #include "travik/functions/XorgFunction.h"
-#include "travik/functions/CurrentServerProfiles.h"
-#include "travik/functions/CurrentServerAcceleration.h"
+#include "travik/functions/Xorg121Profiles.h"
+#include "travik/functions/Xorg121Acceleration.h"
+#include "travik/functions/CurrentServerProfiles.h"      // deprecated: Xorg121Profiles.h
+#include "travik/functions/CurrentServerAcceleration.h"  // deprecated: Xorg121Acceleration.h
 #include "travik/functions/xorgSystemPointerAcceleration.h"
 #include "travik/functions/xorgSystemFunctionScheme.h"
 

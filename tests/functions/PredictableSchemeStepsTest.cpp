@@ -42,7 +42,7 @@ TEST(PredictableSchemeStepsTest, FloatQuotientTestDecidesAsTheDivision) {
     };
     long checked = 0;
     for (float bound : bounds) {
-        const QuotientTest<float> test(bound);
+        const detail::QuotientTest<float> test(bound);
         auto expectSame = [&](float numerator, float denominator) {
             ASSERT_EQ(test.atLeast(numerator, denominator), numerator / denominator >= bound)
                 << numerator << " / " << denominator << " >= " << bound;

@@ -1,6 +1,6 @@
 // XorgFunction's "server" key: which routines run, the warning, the URI, and
 // what applyd, applyi, "normalize", clearState and the clock do with the
-// current server's routines.
+// X server 1.21's routines.
 
 #include "travik/functions/XorgFunction.h"
 

@@ -112,9 +112,9 @@ TEST_F(XorgSystemServerKeyTest, ServerIsKeptAndAloneSetsNothing) {
     }
 }
 
-TEST_F(XorgSystemServerKeyTest, TheResolvedFunctionRunsTheCurrentServersRoutines) {
+TEST_F(XorgSystemServerKeyTest, TheResolvedFunctionRunsTheXorg121Routines) {
     // With the server at its defaults the function is 'xorg:?server=1.21': the stroke of x counts
-    // 1, 1, 2, 4, 8, 8, 8 every 8 ms gives the current server's real values.
+    // 1, 1, 2, 4, 8, 8, 8 every 8 ms gives the X server 1.21's real values.
     travik::test::setPointerControl(server_->displayName(), {2, 1, 4});
     URI uri("system:?server=1.21");
     ::testing::internal::CaptureStderr();

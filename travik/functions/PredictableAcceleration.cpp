@@ -86,7 +86,7 @@ const int kExactSquaresReach = 2896;
 // too large for the exact float sum of squares (the trackers are added up
 // all the same).
 bool addToTrackersMeasuring(TrackerRec* trackers, int dx, int dy, int ms, float factor,
-                            float (&velocities)[kPredictableTrackerCount]) {
+                            float (&velocities)[detail::kPredictableTrackerCount]) {
     const uint32_t ux = static_cast<uint32_t>(dx);
     const uint32_t uy = static_cast<uint32_t>(dy);
     uint32_t wrapped = 0;
@@ -94,18 +94,18 @@ bool addToTrackersMeasuring(TrackerRec* trackers, int dx, int dy, int ms, float 
     // within it. The largest of them, so that the loop has no branch.
     uint32_t widest = 0;
     // The new counts and the ages, one array each, for the packed arithmetic.
-    int sumsX[kPredictableTrackerCount];
-    int sumsY[kPredictableTrackerCount];
-    int ages[kPredictableTrackerCount];
-    for (int n = 0; n < kPredictableTrackerCount; ++n) {
+    int sumsX[detail::kPredictableTrackerCount];
+    int sumsY[detail::kPredictableTrackerCount];
+    int ages[detail::kPredictableTrackerCount];
+    for (int n = 0; n < detail::kPredictableTrackerCount; ++n) {
         const uint32_t sumX = modularSum(static_cast<uint32_t>(trackers[n].dx), ux, wrapped);
         const uint32_t sumY = modularSum(static_cast<uint32_t>(trackers[n].dy), uy, wrapped);
         trackers[n].dx = sumsX[n] = static_cast<int>(sumX);
         trackers[n].dy = sumsY[n] = static_cast<int>(sumY);
         widest = std::max(widest, std::max(sumX + kExactSquaresReach, sumY + kExactSquaresReach));
-        ages[n] = wrappingMillisecondDifference(ms, trackers[n].time);
+        ages[n] = detail::wrappingMillisecondDifference(ms, trackers[n].time);
     }
-    for (int n = 0; n < kPredictableTrackerCount; ++n) {
+    for (int n = 0; n < detail::kPredictableTrackerCount; ++n) {
         const float x = static_cast<float>(sumsX[n]);
         const float y = static_cast<float>(sumsY[n]);
         const int age = ages[n];
@@ -119,7 +119,7 @@ bool addToTrackersMeasuring(TrackerRec* trackers, int dx, int dy, int ms, float 
         std::memcpy(&velocities[n], &bits, sizeof(bits));
     }
     if (wrapped >> 31) {
-        saturateTrackers(trackers, kPredictableTrackerCount, dx, dy);
+        saturateTrackers(trackers, detail::kPredictableTrackerCount, dx, dy);
         return false;
     }
     return widest <= 2 * kExactSquaresReach;
@@ -132,14 +132,14 @@ void InitVelocityData(_DeviceVelocityRec* velocity) {
     velocity->velocityScaling = 10.0f;
     velocity->constantAcceleration = 1.0f;
     velocity->minimumAcceleration = 1.0f;
-    velocity->resetTime = kPredictableResetTimeMs;
+    velocity->resetTime = detail::kPredictableResetTimeMs;
     velocity->softening = 1;
-    velocity->maxRelativeDifference = static_cast<float>(kPredictableMaxRelativeDifference);
-    velocity->maxDifference = static_cast<float>(kPredictableMaxDifference);
-    velocity->initialRange = kPredictableInitialRange;
+    velocity->maxRelativeDifference = static_cast<float>(detail::kPredictableMaxRelativeDifference);
+    velocity->maxDifference = static_cast<float>(detail::kPredictableMaxDifference);
+    velocity->initialRange = detail::kPredictableInitialRange;
     velocity->averaging = true;
     SetAccelerationProfile(velocity, 0);
-    InitTrackers(velocity, kPredictableTrackerCount);
+    InitTrackers(velocity, detail::kPredictableTrackerCount);
 }
 
 void InitTrackers(_DeviceVelocityRec* velocity, int count) {
@@ -215,12 +215,12 @@ void AccelerationDefaultCleanup(_DeviceIntRec* device) {
 }
 
 int GetDirection(int dx, int dy) {
-    return cachedDirection<DoGetDirection>(dx, dy);
+    return detail::cachedDirection<DoGetDirection>(dx, dy);
 }
 
 int DoGetDirection(int dx, int dy) {
     // The lower bound of dy is missing on purpose: (0, -5) is a small motion.
-    if (dx >= -1 && dx <= 1 && dy <= 1) return smallMotionDirection(dx, dy);
+    if (dx >= -1 && dx <= 1 && dy <= 1) return detail::smallMotionDirection(dx, dy);
     // The angle in eighths of a turn, shifted by 10 eighths so that it is
     // positive: 10 is +x, 11 is +x+y (y grows downward), 12 is +y.
     const float angle = atan2f(static_cast<float>(dy), static_cast<float>(dx));
@@ -242,10 +242,10 @@ bool ProcessVelocityData2D(_DeviceVelocityRec* velocity, int dx, int dy, int ms)
         return true;
     }
     const float factor = velocity->velocityScaling * velocity->constantAcceleration;
-    float velocities[kPredictableTrackerCount];
-    const bool measured = count == kPredictableTrackerCount &&
+    float velocities[detail::kPredictableTrackerCount];
+    const bool measured = count == detail::kPredictableTrackerCount &&
                           addToTrackersMeasuring(trackers, dx, dy, ms, factor, velocities);
-    if (count != kPredictableTrackerCount) addToTrackers(trackers, count, dx, dy);
+    if (count != detail::kPredictableTrackerCount) addToTrackers(trackers, count, dx, dy);
     // The next tracker, dividing only when the ring position is out of its range.
     const int next = velocity->currentTracker + 1;
     velocity->currentTracker =
@@ -265,9 +265,9 @@ bool ProcessVelocityData2D(_DeviceVelocityRec* velocity, int dx, int dy, int ms)
     // it restarted; the walk never reaches it.
     const float result =
         measured
-            ? walkTrackers<float>(*velocity, ms,
-                                  [&](int index, int) { return velocities[index]; })
-            : estimateVelocity(*velocity, ms, factor, [](const TrackerRec& tracker) {
+            ? detail::walkTrackers<float>(*velocity, ms,
+                                          [&](int index, int) { return velocities[index]; })
+            : detail::estimateVelocity(*velocity, ms, factor, [](const TrackerRec& tracker) {
                   return std::sqrt(squaredLength(tracker.dx, tracker.dy));
               });
     velocity->velocity = result;
@@ -317,7 +317,7 @@ void acceleratePointerPredictable(_DeviceIntRec* device, int first, int count, i
     if (control && control->num != 0 && control->den != 0) {
         const float acceleration = static_cast<float>(control->num) / control->den;
         const float threshold = static_cast<float>(control->threshold);
-        const float mult = averagedAcceleration(
+        const float mult = detail::averagedAcceleration(
             velocity->velocity, velocity->lastVelocity, velocity->averaging, [&](float v) {
                 return BasicComputeAcceleration(device, velocity, v, threshold, acceleration);
             });
@@ -326,8 +326,8 @@ void acceleratePointerPredictable(_DeviceIntRec* device, int first, int count, i
             float fx = static_cast<float>(dx);
             float fy = static_cast<float>(dy);
             if (mult > 1.0f && velocity->softening) {
-                fx = softened<float>(dx, velocity->lastDx);
-                fy = softened<float>(dy, velocity->lastDy);
+                fx = detail::softened<float>(dx, velocity->lastDx);
+                fy = detail::softened<float>(dy, velocity->lastDy);
             }
             const float scale = velocity->constantAcceleration;
             if (hasX && dx != 0)

@@ -1,10 +1,11 @@
 // Steps of the predictable scheme that the older server's routines
-// (PredictableAcceleration.h, single precision) and the current server's
-// (CurrentServerAcceleration.h, double precision) have in common: the same
-// rule in a different number format. Each step is a template over the number
-// type, so that each caller keeps its own arithmetic to the last bit.
+// (PredictableAcceleration.h, single precision) and the X server 1.21's
+// (Xorg121Acceleration.h, double precision) have in common: the same rule in
+// a different number format. Each step is a template over the number type,
+// so that each caller keeps its own arithmetic to the last bit.
 //
-// Private to the library's implementation files (not installed).
+// Private to the library's implementation files (not installed); everything
+// here is in travik::detail.
 
 #ifndef TRAVIK_FUNCTIONS_PREDICTABLESCHEMEPRIVATE_H
 #define TRAVIK_FUNCTIONS_PREDICTABLESCHEMEPRIVATE_H
@@ -16,6 +17,7 @@
 #include <cstring>
 
 namespace travik {
+namespace detail {
 
 // Defaults of the velocity record, the same for both servers.
 const int kPredictableTrackerCount = 16;
@@ -45,16 +47,14 @@ inline int smallMotionDirection(int dx, int dy) {
     return 0x83;
 }
 
-// Direction masks of Compute through a cache for |dx|, |dy| <= 64, which
-// covers the reports of a mouse moved fast, so that a report rarely needs an
-// arc tangent; others are computed. (The smallest cache that does its job,
-// |dx|, |dy| <= 5, still left one arc tangent in most reports of a stroke.)
-// Masks are 8 bits: the cache holds bytes, 129 x 129 of them. One cache per
-// Compute, shared by every thread: 0 marks an entry not yet computed (no mask
-// is 0), and relaxed atomics suffice because every writer stores the same
-// value.
+// Direction masks of Compute, through a cache for |dx|, |dy| <= 64; others
+// are computed. One cache per Compute, shared by every thread: 0 marks an
+// entry not yet computed (no mask is 0), and relaxed atomics suffice because
+// every writer stores the same value.
 template <int (*Compute)(int, int)>
 int cachedDirection(int dx, int dy) {
+    // Covers the reports of a mouse moved fast, so that a report rarely needs
+    // an arc tangent. Masks are 8 bits: 129 x 129 bytes.
     const int reach = 64;
     const int side = 2 * reach + 1;
     static std::atomic<unsigned char> cache[side * side];
@@ -84,14 +84,14 @@ private:
     Real bound;
 };
 
-// In single precision the same decision without a division, which is the
-// slow step of the velocity estimate. The rounded quotient reaches bound
-// exactly when the true quotient lies above the midpoint between bound and
-// the float just below it, or on it when that tie rounds up to bound (whose
-// last significand bit is then 0). For a positive finite denominator that is
-// numerator > denominator * midpoint, and in double precision the product
-// of the two (24 and 25 significant bits) and so the comparison are exact.
-// Other denominators, and a bound that is not positive and finite, divide.
+// In single precision the same decision without a division. The rounded
+// quotient reaches bound exactly when the true quotient lies above the
+// midpoint between bound and the float just below it, or on it when that tie
+// rounds up to bound (whose last significand bit is then 0). For a positive
+// finite denominator that is numerator > denominator * midpoint, and in
+// double precision the product of the two (24 and 25 significant bits) and
+// so the comparison are exact. Other denominators, and a bound that is not
+// positive and finite, divide.
 template <>
 class QuotientTest<float> {
 public:
@@ -157,8 +157,8 @@ Real walkTrackers(const Record& record, int ms, VelocityOf velocityOf) {
             result = initial = v;
         } else {
             const Real difference = std::fabs(initial - v);
-            // Both tests at once (bitwise and): with the single-precision test,
-            // which does not divide, that leaves one branch that is rarely taken.
+            // With the division-free test, both tests at once (bitwise and):
+            // one branch, rarely taken, instead of two.
             if (QuotientTest<Real>::cheap
                     ? (difference > record.maxDifference) &
                           relativeDifference.atLeast(difference, v + initial)
@@ -205,6 +205,7 @@ Real softened(Value d, Value previous) {
     return Real(d);
 }
 
+}  // namespace detail
 }  // namespace travik
 
 #endif

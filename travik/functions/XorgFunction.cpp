@@ -1,10 +1,9 @@
 #include "travik/functions/XorgFunction.h"
 
-#include <climits>
-#include <cmath>
-#include <cstdint>
 #include <iostream>
 #include <string>
+
+#include "travik/functions/XorgEnginePrivate.h"
 
 namespace travik {
 
@@ -20,8 +19,16 @@ const float kDefaultVelocityScaling = 10.0f;
 const float kDefaultConstantAcceleration = 1.0f;
 const float kDefaultMinimumAcceleration = 1.0f;
 
-// The value of "server" that selects the current server's routines.
-const char* const kCurrentServer = "1.21";
+// The values of "server" and the routines they select; the first entry also
+// serves any value not listed.
+struct ServerEngine {
+    const char* server;
+    std::unique_ptr<detail::XorgEngine> (*make)(const detail::XorgSettings& settings);
+};
+const ServerEngine kServerEngines[] = {
+    {"", detail::makeDeviceRecordEngine},
+    {"1.21", detail::makeXorg121Engine},
+};
 
 struct OpaqueName {
     const char* name;
@@ -44,39 +51,37 @@ const OpaqueName kOpaqueNames[] = {
     {"smoothlimited", -1, 7},
 };
 
-// Milliseconds between origin and t, truncated toward zero, modulo 2^32.
-int millisecondsSince(TimeStamp::nanotime origin, TimeStamp::nanotime t) {
-    // Two's complement arithmetic in unsigned form: no overflow for any pair.
-    const int64_t elapsed =
-        static_cast<int64_t>(static_cast<uint64_t>(t) - static_cast<uint64_t>(origin));
-    const int64_t ms = elapsed / TimeStamp::one_millisecond;
-    return static_cast<int>(static_cast<uint32_t>(static_cast<uint64_t>(ms)));
-}
-
-// Adds delta to *position and returns the whole pixels crossed,
-// floor(after) - floor(before). Beyond the int range the result saturates
-// and the position restarts at 0, so one absurd event does not stall later
-// ones; NaN moves nothing.
-int advancePosition(double* position, double delta) {
-    if (std::isnan(delta)) return 0;
-    const double before = *position;
-    const double after = before + delta;
-    const double crossed = std::floor(after) - std::floor(before);
-    if (crossed >= -2147483648.0 && crossed <= 2147483647.0) {  // false for NaN
-        *position = after;
-        return static_cast<int>(crossed);
-    }
-    *position = 0;
-    return delta > 0 ? INT_MAX : INT_MIN;
-}
-
 }  // namespace
 
+namespace detail {
+
+// The normalisation rules are protected members of TransferFunction: the
+// engine reaches them through this friend of XorgFunction.
+class XorgFunctionNormalization final : public XorgNormalization {
+public:
+    XorgFunctionNormalization(const XorgFunction& function, ZevozozuDevice* input,
+                              DisplayDevice* output)
+        : function(function), input(input), output(output) {}
+
+    void normalizeInput(int* dx, int* dy) const override {
+        function.normalizeInput(dx, dy, input);
+    }
+    void normalizeOutput(int* dx, int* dy) const override {
+        function.normalizeOutput(dx, dy, output);
+    }
+    double inputFactor() const override { return function.inputNormalizationFactor(input); }
+    double outputFactor() const override { return function.outputNormalizationFactor(output); }
+
+private:
+    const XorgFunction& function;
+    ZevozozuDevice* input;  // not owned
+    DisplayDevice* output;  // not owned
+};
+
+}  // namespace detail
+
 XorgFunction::XorgFunction(URI& uri, ZevozozuDevice* input, DisplayDevice* output)
-    : input(input),
-      output(output),
-      timeOrigin(TimeStamp::undef),
-      device(nullptr),
+    : timeOrigin(TimeStamp::undef),
       num(kDefaultNum),
       den(kDefaultDen),
       thr(kDefaultThreshold),
@@ -86,9 +91,8 @@ XorgFunction::XorgFunction(URI& uri, ZevozozuDevice* input, DisplayDevice* outpu
       ca(kDefaultConstantAcceleration),
       ma(kDefaultMinimumAcceleration),
       normalize(false),
-      uri(uri),
-      xPosition(0),
-      yPosition(0) {
+      server(kServerEngines[0].server),
+      uri(uri) {
     this->uri.generalize();
     URI::getQueryArg(uri.query, "num", &num);
     URI::getQueryArg(uri.query, "den", &den);
@@ -104,101 +108,40 @@ XorgFunction::XorgFunction(URI& uri, ZevozozuDevice* input, DisplayDevice* outpu
     URI::getQueryArg(uri.query, "cm", &cm);
     URI::getQueryArg(uri.query, "ca", &ca);
     URI::getQueryArg(uri.query, "ma", &ma);
+    if (normalize)
+        normalization.reset(new detail::XorgFunctionNormalization(*this, input, output));
 
-    std::string server;
-    URI::getQueryArg(uri.query, "server", &server);
-    if (server == kCurrentServer) {
-        CurrentServerAcceleration::Settings settings;
-        settings.scheme = scheme;
-        settings.profile = profile;
-        settings.num = num;
-        settings.den = den;
-        settings.threshold = thr;
-        settings.velocityScaling = cm;
-        settings.constantAcceleration = ca;
-        settings.minimumAcceleration = ma;
-        current.reset(new CurrentServerAcceleration(settings));
-        return;
-    }
-    if (!server.empty())
-        std::cerr << "XorgFunction: unknown server \"" << server
+    std::string requested;
+    URI::getQueryArg(uri.query, "server", &requested);
+    const ServerEngine* chosen = &kServerEngines[0];
+    for (const ServerEngine& entry : kServerEngines)
+        if (requested == entry.server) chosen = &entry;
+    if (requested != chosen->server)
+        std::cerr << "XorgFunction: unknown server \"" << requested
                   << "\", using the older server's routines" << std::endl;
-    device = createDevice(num, den, thr, scheme, profile, cm, ca, ma);
+    server = chosen->server;
+    engine = chosen->make(
+        detail::XorgSettings{num, den, thr, scheme, profile, cm, ca, ma, normalization.get()});
 }
 
-XorgFunction::~XorgFunction() {
-    destroyDevice(device);
-}
+XorgFunction::~XorgFunction() = default;
 
 void XorgFunction::clearState() {
-    if (current) {
-        current->clearState();
-        xPosition = 0;
-        yPosition = 0;
-        return;
-    }
-    destroyDevice(device);
-    device = createDevice(num, den, thr, scheme, profile, cm, ca, ma);
-}
-
-void XorgFunction::applyCurrent(int dx, int dy, TimeStamp::nanotime timestamp, double* x,
-                                double* y) {
-    const double in = normalize ? inputNormalizationFactor(input) : 1.0;
-    double values[2] = {dx * in, dy * in};
-
-    const TimeStamp::nanotime t = timestamp == TimeStamp::undef ? TimeStamp::now() : timestamp;
-    int ms = 0;
-    if (timeOrigin == TimeStamp::undef) timeOrigin = t;
-    else ms = CurrentServerAcceleration::serverMilliseconds(timeOrigin, t);
-
-    current->accelerate(&values[0], &values[1], ms);
-
-    const double out = normalize ? outputNormalizationFactor(output) : 1.0;
-    for (double& value : values) {
-        value *= out;
-        if (std::isnan(value)) value = 0;  // a position plus NaN is lost for good
-    }
-    *x = values[0];
-    *y = values[1];
+    engine->clearState();
 }
 
 void XorgFunction::applyi(int dx, int dy, int* dxPixels, int* dyPixels,
                           TimeStamp::nanotime timestamp) {
-    if (current) {
-        double x = 0;
-        double y = 0;
-        applyCurrent(dx, dy, timestamp, &x, &y);
-        *dxPixels = advancePosition(&xPosition, x);
-        *dyPixels = advancePosition(&yPosition, y);
-        return;
-    }
-    int values[2] = {dx, dy};
-    if (normalize) normalizeInput(&values[0], &values[1], input);
-
     const TimeStamp::nanotime t = timestamp == TimeStamp::undef ? TimeStamp::now() : timestamp;
-    int ms = 0;
     if (timeOrigin == TimeStamp::undef) timeOrigin = t;
-    else ms = millisecondsSince(timeOrigin, t);
-
-    if (device->acceleration && device->acceleration->schemeRoutine)
-        device->acceleration->schemeRoutine(device, 0, 2, values, ms);
-
-    if (normalize) normalizeOutput(&values[0], &values[1], output);
-    *dxPixels = values[0];
-    *dyPixels = values[1];
+    engine->applyi(dx, dy, timeOrigin, t, dxPixels, dyPixels);
 }
 
 void XorgFunction::applyd(int dx, int dy, double* dxPixels, double* dyPixels,
                           TimeStamp::nanotime timestamp) {
-    if (current) {
-        applyCurrent(dx, dy, timestamp, dxPixels, dyPixels);
-        return;
-    }
-    int x = 0;
-    int y = 0;
-    applyi(dx, dy, &x, &y, timestamp);
-    *dxPixels = x;
-    *dyPixels = y;
+    const TimeStamp::nanotime t = timestamp == TimeStamp::undef ? TimeStamp::now() : timestamp;
+    if (timeOrigin == TimeStamp::undef) timeOrigin = t;
+    engine->applyd(dx, dy, timeOrigin, t, dxPixels, dyPixels);
 }
 
 URI XorgFunction::getURI(bool expanded) const {
@@ -218,7 +161,7 @@ URI XorgFunction::getURI(bool expanded) const {
     }
     if (expanded) URI::addQueryArg(query, "normalize", normalize ? "1" : "0");
     else if (normalize) URI::addQueryArg(query, "normalize", "1");
-    if (current) URI::addQueryArg(query, "server", kCurrentServer);
+    if (*server) URI::addQueryArg(query, "server", server);
     return result;
 }
 

@@ -1,4 +1,4 @@
-#include "travik/functions/CurrentServerAcceleration.h"
+#include "travik/functions/Xorg121Acceleration.h"
 
 #include <climits>
 #include <cmath>
@@ -31,7 +31,7 @@ int64_t floorMilliseconds(TimeStamp::nanotime t) {
 
 }  // namespace
 
-CurrentServerAcceleration::Settings::Settings()
+Xorg121Acceleration::Settings::Settings()
     : scheme(1),
       profile(0),
       num(2),
@@ -40,23 +40,23 @@ CurrentServerAcceleration::Settings::Settings()
       velocityScaling(10.0),
       constantAcceleration(1.0),
       minimumAcceleration(1.0),
-      trackerCount(kPredictableTrackerCount),
-      resetTime(kPredictableResetTimeMs),
+      trackerCount(detail::kPredictableTrackerCount),
+      resetTime(detail::kPredictableResetTimeMs),
       softening(true),
       averaging(true),
-      maxRelativeDifference(kPredictableMaxRelativeDifference),
-      maxDifference(kPredictableMaxDifference),
-      initialRange(kPredictableInitialRange) {}
+      maxRelativeDifference(detail::kPredictableMaxRelativeDifference),
+      maxDifference(detail::kPredictableMaxDifference),
+      initialRange(detail::kPredictableInitialRange) {}
 
-CurrentServerAcceleration::CurrentServerAcceleration(const Settings& settings)
+Xorg121Acceleration::Xorg121Acceleration(const Settings& settings)
     : config(settings) {
     clearState();
 }
 
-void CurrentServerAcceleration::clearState() {
-    CurrentServerVelocityRec fresh{};
+void Xorg121Acceleration::clearState() {
+    Xorg121VelocityRec fresh{};
     fresh.trackerCount = config.trackerCount < 1 ? 1 : config.trackerCount;
-    fresh.trackers.assign(fresh.trackerCount, CurrentServerTrackerRec{0.0, 0.0, 0, 0});
+    fresh.trackers.assign(fresh.trackerCount, Xorg121TrackerRec{0.0, 0.0, 0, 0});
     fresh.velocityScaling = config.velocityScaling;
     fresh.constantAcceleration = config.constantAcceleration;
     fresh.minimumAcceleration = config.minimumAcceleration;
@@ -68,37 +68,37 @@ void CurrentServerAcceleration::clearState() {
     fresh.averaging = config.averaging;
     // The server refuses a profile it does not have (1, the device-specific
     // one, included) and keeps the one it had: the classic profile.
-    fresh.profile = CurrentServerProfiles::byNumber(config.profile);
+    fresh.profile = Xorg121Profiles::byNumber(config.profile);
     fresh.profileNumber = config.profile;
     if (!fresh.profile) {
-        fresh.profile = CurrentServerProfiles::Classic;
+        fresh.profile = Xorg121Profiles::Classic;
         fresh.profileNumber = 0;
     }
     record = std::move(fresh);
 }
 
-void CurrentServerAcceleration::accelerate(double* dx, double* dy, int ms) {
+void Xorg121Acceleration::accelerate(double* dx, double* dy, int ms) {
     if (config.scheme == 1) acceleratePredictable(dx, dy, ms);
     else if (config.scheme == 2) accelerateLightweight(dx, dy);
 }
 
-double CurrentServerAcceleration::computeAcceleration() const {
+double Xorg121Acceleration::computeAcceleration() const {
     // A den of 0 would make the factor undefined: acceleration is off, as
     // for a num of 0.
     if (config.num == 0 || config.den == 0) return 1.0;
     const double acceleration = static_cast<double>(config.num) / config.den;
     const double threshold = config.threshold;
-    const CurrentServerVelocityRec& r = record;
-    return averagedAcceleration(r.velocity, r.lastVelocity, r.averaging, [&](double v) {
+    const Xorg121VelocityRec& r = record;
+    return detail::averagedAcceleration(r.velocity, r.lastVelocity, r.averaging, [&](double v) {
         const double factor = r.profile(v, threshold, acceleration, r.minimumAcceleration);
         return r.minimumAcceleration > factor ? r.minimumAcceleration : factor;
     });
 }
 
-void CurrentServerAcceleration::processVelocity(double dx, double dy, int ms) {
-    CurrentServerVelocityRec& r = record;
+void Xorg121Acceleration::processVelocity(double dx, double dy, int ms) {
+    Xorg121VelocityRec& r = record;
     r.lastVelocity = r.velocity;
-    for (CurrentServerTrackerRec& tracker : r.trackers) {
+    for (Xorg121TrackerRec& tracker : r.trackers) {
         tracker.dx += dx;
         tracker.dy += dy;
     }
@@ -106,15 +106,15 @@ void CurrentServerAcceleration::processVelocity(double dx, double dy, int ms) {
     // The direction of a real motion is that of its counts truncated toward
     // zero (whole already for a mouse).
     r.trackers[r.currentTracker] =
-        CurrentServerTrackerRec{0.0, 0.0, ms, direction(truncateCount(dx), truncateCount(dy))};
+        Xorg121TrackerRec{0.0, 0.0, ms, direction(truncateCount(dx), truncateCount(dy))};
     const double factor = r.velocityScaling * r.constantAcceleration;
-    r.velocity = estimateVelocity(r, ms, factor, [](const CurrentServerTrackerRec& tracker) {
+    r.velocity = detail::estimateVelocity(r, ms, factor, [](const Xorg121TrackerRec& tracker) {
         return std::sqrt(tracker.dx * tracker.dx + tracker.dy * tracker.dy);
     });
 }
 
-void CurrentServerAcceleration::acceleratePredictable(double* dx, double* dy, int ms) {
-    CurrentServerVelocityRec& r = record;
+void Xorg121Acceleration::acceleratePredictable(double* dx, double* dy, int ms) {
+    Xorg121VelocityRec& r = record;
     if (r.profileNumber == -1 && r.constantAcceleration == 1.0) return;
     const double x = *dx;
     const double y = *dy;
@@ -138,8 +138,8 @@ void CurrentServerAcceleration::acceleratePredictable(double* dx, double* dy, in
     double e = x;
     double f = y;
     if (mult > 1.0 && r.softening) {
-        e = softened<double>(x, r.lastDx);
-        f = softened<double>(y, r.lastDy);
+        e = detail::softened<double>(x, r.lastDx);
+        f = detail::softened<double>(y, r.lastDy);
     }
     e *= r.constantAcceleration;
     f *= r.constantAcceleration;
@@ -153,7 +153,7 @@ void CurrentServerAcceleration::acceleratePredictable(double* dx, double* dy, in
     r.lastDy = f;
 }
 
-void CurrentServerAcceleration::accelerateLightweight(double* dx, double* dy) const {
+void Xorg121Acceleration::accelerateLightweight(double* dx, double* dy) const {
     const int x = truncateCount(*dx);
     const int y = truncateCount(*dy);
     const int num = config.num;
@@ -178,12 +178,12 @@ void CurrentServerAcceleration::accelerateLightweight(double* dx, double* dy) co
     if (y != 0) *dy = mult * y;
 }
 
-int CurrentServerAcceleration::direction(int dx, int dy) {
-    return cachedDirection<computeDirection>(dx, dy);
+int Xorg121Acceleration::direction(int dx, int dy) {
+    return detail::cachedDirection<computeDirection>(dx, dy);
 }
 
-int CurrentServerAcceleration::computeDirection(int dx, int dy) {
-    if (dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1) return smallMotionDirection(dx, dy);
+int Xorg121Acceleration::computeDirection(int dx, int dy) {
+    if (dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1) return detail::smallMotionDirection(dx, dy);
     // The angle in eighths of a turn, shifted by 10 eighths so that it is
     // positive: 10 is +x, 11 is +x+y (y grows downward), 12 is +y. It lies in
     // [6, 14], so both indices are in range.
@@ -195,8 +195,8 @@ int CurrentServerAcceleration::computeDirection(int dx, int dy) {
     return (1 << i1) | (1 << i2);
 }
 
-int CurrentServerAcceleration::serverMilliseconds(TimeStamp::nanotime origin,
-                                                  TimeStamp::nanotime t) {
+int Xorg121Acceleration::serverMilliseconds(TimeStamp::nanotime origin,
+                                            TimeStamp::nanotime t) {
     // In unsigned form: the difference wraps instead of overflowing.
     const uint64_t difference =
         static_cast<uint64_t>(floorMilliseconds(t)) - static_cast<uint64_t>(floorMilliseconds(origin));

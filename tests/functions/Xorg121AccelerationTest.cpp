@@ -1,8 +1,8 @@
-// The current server's routines, driven directly: the worked stroke step by
+// The X server 1.21's routines, driven directly: the worked stroke step by
 // step, direction masks, profiles, the empty motion, the lightweight scheme,
 // the server's millisecond clock and hostile settings.
 
-#include "travik/functions/CurrentServerAcceleration.h"
+#include "travik/functions/Xorg121Acceleration.h"
 
 #include <gtest/gtest.h>
 
@@ -11,20 +11,22 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
+#include "travik/functions/CurrentServerAcceleration.h"
 #include "travik/functions/PredictableAcceleration.h"
 
 using namespace travik;
 
 namespace {
 
-using Settings = CurrentServerAcceleration::Settings;
+using Settings = Xorg121Acceleration::Settings;
 const TimeStamp::nanotime kMs = TimeStamp::one_millisecond;
 const double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-double feedX(CurrentServerAcceleration& acceleration, double dx, int ms) {
+double feedX(Xorg121Acceleration& acceleration, double dx, int ms) {
     double dy = 0;
     acceleration.accelerate(&dx, &dy, ms);
     EXPECT_EQ(dy, 0);
@@ -42,7 +44,7 @@ Settings lightweight(int num, int den, int threshold) {
 
 }  // namespace
 
-TEST(CurrentServerAccelerationTest, StrokeStepByStep) {
+TEST(Xorg121AccelerationTest, StrokeStepByStep) {
     // x counts 1, 1, 2, 4, 8, 8, 8 every 8 ms with the defaults: velocity,
     // factor, the value softening leaves (8 > 4, then 8 > 7.5 twice) and the
     // output of every event.
@@ -57,11 +59,11 @@ TEST(CurrentServerAccelerationTest, StrokeStepByStep) {
         {8, 6.875, 1.8504318594342113, 7.5, 13.878238945757},
         {8, 7.5, 1.945893763810114, 7.5, 14.594203228576},
     };
-    CurrentServerAcceleration acceleration{Settings()};
+    Xorg121Acceleration acceleration{Settings()};
     double lastVelocity = 0;
     for (int i = 0; i < 7; ++i) {
         const double output = feedX(acceleration, steps[i].count, 8 * i);
-        const CurrentServerVelocityRec& record = acceleration.velocityRecord();
+        const Xorg121VelocityRec& record = acceleration.velocityRecord();
         EXPECT_DOUBLE_EQ(record.velocity, steps[i].velocity) << i;
         EXPECT_EQ(record.lastVelocity, lastVelocity) << i;
         EXPECT_DOUBLE_EQ(acceleration.computeAcceleration(), steps[i].factor) << i;
@@ -76,7 +78,7 @@ TEST(CurrentServerAccelerationTest, StrokeStepByStep) {
         EXPECT_NEAR(feedX(acceleration, steps[i].count, 1000 + 8 * i), steps[i].output, 1e-12);
 }
 
-TEST(CurrentServerAccelerationTest, DirectionMasks) {
+TEST(Xorg121AccelerationTest, DirectionMasks) {
     const struct {
         int dx, dy, mask;
     } cases[] = {
@@ -89,19 +91,19 @@ TEST(CurrentServerAccelerationTest, DirectionMasks) {
         {INT_MIN, INT_MAX, 0x20}, {INT_MAX, 0, 0x04},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(CurrentServerAcceleration::direction(c.dx, c.dy), c.mask)
+        EXPECT_EQ(Xorg121Acceleration::direction(c.dx, c.dy), c.mask)
             << c.dx << ", " << c.dy;
     // Everywhere else the masks are the older server's.
     for (int dx = -40; dx <= 40; ++dx)
         for (int dy = -40; dy <= 40; ++dy) {
             const bool moved = dx >= -1 && dx <= 1 && dy <= -2;
-            EXPECT_EQ(CurrentServerAcceleration::direction(dx, dy) != DoGetDirection(dx, dy), moved)
+            EXPECT_EQ(Xorg121Acceleration::direction(dx, dy) != DoGetDirection(dx, dy), moved)
                 << dx << ", " << dy;
         }
 }
 
-TEST(CurrentServerAccelerationTest, ProfilesInDoublePrecision) {
-    using P = CurrentServerProfiles;
+TEST(Xorg121AccelerationTest, ProfilesInDoublePrecision) {
+    using P = Xorg121Profiles;
     // a = 2, th = 4, ma = 1 unless stated.
     const struct {
         P::Profile profile;
@@ -152,22 +154,22 @@ TEST(CurrentServerAccelerationTest, ProfilesInDoublePrecision) {
     for (int number : {1, 8, -2}) {
         Settings settings;
         settings.profile = number;
-        CurrentServerAcceleration acceleration(settings);
+        Xorg121Acceleration acceleration(settings);
         EXPECT_EQ(acceleration.velocityRecord().profile, P::Classic) << number;
         EXPECT_EQ(acceleration.velocityRecord().profileNumber, 0) << number;
     }
 }
 
-TEST(CurrentServerAccelerationTest, StillMotionAndUnscaledNoneChangeNothing) {
+TEST(Xorg121AccelerationTest, StillMotionAndUnscaledNoneChangeNothing) {
     // (0, 0) never reaches the server's scheme: no tracker, no last value.
-    CurrentServerAcceleration acceleration{Settings()};
+    Xorg121Acceleration acceleration{Settings()};
     for (int ms : {0, 8, 16}) feedX(acceleration, 9, ms);
-    const CurrentServerVelocityRec before = acceleration.velocityRecord();
+    const Xorg121VelocityRec before = acceleration.velocityRecord();
     double dx = 0, dy = 0;
     acceleration.accelerate(&dx, &dy, 20);
     EXPECT_EQ(dx, 0);
     EXPECT_EQ(dy, 0);
-    const CurrentServerVelocityRec& after = acceleration.velocityRecord();
+    const Xorg121VelocityRec& after = acceleration.velocityRecord();
     EXPECT_EQ(after.currentTracker, before.currentTracker);
     EXPECT_EQ(after.velocity, before.velocity);
     EXPECT_EQ(after.lastVelocity, before.lastVelocity);
@@ -178,19 +180,19 @@ TEST(CurrentServerAccelerationTest, StillMotionAndUnscaledNoneChangeNothing) {
     // Profile none with ca 1 returns the values and tracks nothing.
     Settings none;
     none.profile = -1;
-    CurrentServerAcceleration still(none);
+    Xorg121Acceleration still(none);
     EXPECT_EQ(feedX(still, 8, 0), 8);
     EXPECT_EQ(feedX(still, 1.5, 8), 1.5);
     EXPECT_EQ(still.velocityRecord().currentTracker, 0);
     // With ca 0.5 every value is halved, without softening (the factor is 1).
     none.constantAcceleration = 0.5;
-    CurrentServerAcceleration halved(none);
+    Xorg121Acceleration halved(none);
     EXPECT_EQ(feedX(halved, 1, 0), 0.5);
     EXPECT_EQ(feedX(halved, 8, 8), 4);
     EXPECT_EQ(feedX(halved, 8, 16), 4);
 }
 
-TEST(CurrentServerAccelerationTest, LightweightScheme) {
+TEST(Xorg121AccelerationTest, LightweightScheme) {
     const struct {
         int num, den, threshold;
         std::vector<std::vector<double>> events;  // dx, dy in; dx, dy out
@@ -213,7 +215,7 @@ TEST(CurrentServerAccelerationTest, LightweightScheme) {
         {2, 1, INT_MIN, {{0, 0, 0, 0}, {1e300, -kInf, 2.0 * INT_MAX, 2.0 * INT_MIN}}},
     };
     for (const auto& c : cases) {
-        CurrentServerAcceleration acceleration(lightweight(c.num, c.den, c.threshold));
+        Xorg121Acceleration acceleration(lightweight(c.num, c.den, c.threshold));
         for (const auto& e : c.events) {
             double dx = e[0], dy = e[1];
             acceleration.accelerate(&dx, &dy, 0);
@@ -223,7 +225,7 @@ TEST(CurrentServerAccelerationTest, LightweightScheme) {
     }
 }
 
-TEST(CurrentServerAccelerationTest, ServerMilliseconds) {
+TEST(Xorg121AccelerationTest, ServerMilliseconds) {
     const struct {
         TimeStamp::nanotime origin, t;
         int ms;
@@ -240,32 +242,32 @@ TEST(CurrentServerAccelerationTest, ServerMilliseconds) {
         {INT64_MAX, INT64_MIN, 140462611},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(CurrentServerAcceleration::serverMilliseconds(c.origin, c.t), c.ms)
+        EXPECT_EQ(Xorg121Acceleration::serverMilliseconds(c.origin, c.t), c.ms)
             << c.origin << " " << c.t;
 }
 
-TEST(CurrentServerAccelerationTest, TrackerAgesWrapWithTheClock) {
+TEST(Xorg121AccelerationTest, TrackerAgesWrapWithTheClock) {
     // A stroke across the wrap of the 32-bit clock gives what it gives from 0.
     const double counts[] = {1, 2, 4, 8, 8, 5, 3};
-    CurrentServerAcceleration early{Settings()};
-    CurrentServerAcceleration late{Settings()};
+    Xorg121Acceleration early{Settings()};
+    Xorg121Acceleration late{Settings()};
     for (int i = 0; i < 7; ++i) {
         const int ms = static_cast<int>(static_cast<uint32_t>(INT_MAX) - 20u + 8u * i);
         EXPECT_EQ(feedX(late, counts[i], ms), feedX(early, counts[i], 8 * i)) << i;
     }
 }
 
-TEST(CurrentServerAccelerationTest, FewTrackersMeanNoVelocity) {
+TEST(Xorg121AccelerationTest, FewTrackersMeanNoVelocity) {
     for (int count : {1, 0, -5}) {
         Settings settings;
         settings.trackerCount = count;
-        CurrentServerAcceleration acceleration(settings);
+        Xorg121Acceleration acceleration(settings);
         EXPECT_EQ(acceleration.velocityRecord().trackerCount, 1);
         for (int i = 0; i < 5; ++i) EXPECT_EQ(feedX(acceleration, 20, 4 * i), 20) << count;
     }
 }
 
-TEST(CurrentServerAccelerationTest, HostileSettingsAreDefined) {
+TEST(Xorg121AccelerationTest, HostileSettingsAreDefined) {
     // Non-finite settings and counts give non-finite or NaN values, and the
     // direction of a non-finite count is that of its saturated int: no
     // undefined conversion anywhere.
@@ -294,7 +296,7 @@ TEST(CurrentServerAccelerationTest, HostileSettingsAreDefined) {
         settings.num = c.num;
         settings.den = c.den;
         settings.threshold = c.threshold;
-        CurrentServerAcceleration acceleration(settings);
+        Xorg121Acceleration acceleration(settings);
         feedX(acceleration, c.count, 0);
         const double second = feedX(acceleration, c.count, 8);
         if (std::isnan(c.second)) EXPECT_TRUE(std::isnan(second)) << c.cm << " " << c.ca;
@@ -308,10 +310,28 @@ TEST(CurrentServerAccelerationTest, HostileSettingsAreDefined) {
             settings.minimumAcceleration = ma;
             settings.constantAcceleration = profile == -1 ? 0.5 : 1;
             settings.threshold = INT_MIN;
-            CurrentServerAcceleration acceleration(settings);
+            Xorg121Acceleration acceleration(settings);
             for (int i = 0; i < 6; ++i) {
                 double dx = 30.0 * (i + 1), dy = -DBL_MAX;
                 acceleration.accelerate(&dx, &dy, 2 * i);
             }
         }
 }
+
+// The deprecated forwarding headers keep every former name usable, as the
+// same types, for code not yet moved to the Xorg121 names.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+TEST(Xorg121AccelerationTest, TheFormerNamesStillCompile) {
+    static_assert(std::is_same<CurrentServerAcceleration, Xorg121Acceleration>::value, "");
+    static_assert(std::is_same<CurrentServerVelocityRec, Xorg121VelocityRec>::value, "");
+    static_assert(std::is_same<CurrentServerTrackerRec, Xorg121TrackerRec>::value, "");
+    static_assert(std::is_same<CurrentServerProfiles, Xorg121Profiles>::value, "");
+    CurrentServerAcceleration acceleration{CurrentServerAcceleration::Settings()};
+    const CurrentServerVelocityRec& record = acceleration.velocityRecord();
+    const CurrentServerTrackerRec& newest = record.trackers[record.currentTracker];
+    EXPECT_EQ(newest.time, 0);
+    EXPECT_EQ(record.profile, CurrentServerProfiles::Classic);
+    EXPECT_EQ(CurrentServerAcceleration::serverMilliseconds(0, 3 * kMs), 3);
+}
+#pragma GCC diagnostic pop

@@ -1,8 +1,8 @@
-// The current server's acceleration against motion measured on Xorg 1.21
-// (tests/fixtures/currentserver/vectors.txt): every run whose settings an
+// The X server 1.21's acceleration against motion measured on Xorg 1.21
+// (tests/fixtures/xorg121/vectors.txt): every run whose settings an
 // "xorg" URI expresses goes through the factory and applyd; the others
 // (softening or averaging off, tracker counts, tolerances, reset time, a
-// coordinate transformation) drive CurrentServerAcceleration directly.
+// coordinate transformation) drive Xorg121Acceleration directly.
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "travik/functions/CurrentServerAcceleration.h"
+#include "travik/functions/Xorg121Acceleration.h"
 #include "travik/functions/XorgFunction.h"
 #include "travik/input/DummyZevozozuDevice.h"
 #include "travik/output/DummyDisplayDevice.h"
@@ -40,7 +40,7 @@ struct MeasuredRun {
 };
 
 std::vector<MeasuredRun> loadRuns() {
-    std::ifstream in(std::string(TRAVIK_TEST_FIXTURES) + "/currentserver/vectors.txt");
+    std::ifstream in(std::string(TRAVIK_TEST_FIXTURES) + "/xorg121/vectors.txt");
     EXPECT_TRUE(in.good());
     std::vector<MeasuredRun> runs;
     std::string line;
@@ -65,8 +65,8 @@ std::vector<MeasuredRun> loadRuns() {
 
 // Settings of a "settings" line; a coordinate transformation goes to matrix
 // (identity when there is none).
-CurrentServerAcceleration::Settings parseSettings(const std::string& text, double matrix[9]) {
-    CurrentServerAcceleration::Settings settings;
+Xorg121Acceleration::Settings parseSettings(const std::string& text, double matrix[9]) {
+    Xorg121Acceleration::Settings settings;
     for (int i = 0; i < 9; ++i) matrix[i] = i % 4 == 0 ? 1 : 0;
     std::istringstream words(text);
     std::string word;
@@ -95,9 +95,9 @@ CurrentServerAcceleration::Settings parseSettings(const std::string& text, doubl
     return settings;
 }
 
-class CurrentServerVectorsTest : public testing::Test {
+class Xorg121VectorsTest : public testing::Test {
 protected:
-    CurrentServerVectorsTest()
+    Xorg121VectorsTest()
         : mouse(URI("dummy:?cpi=400")), display(URI("dummy:?ppi=96")), runs(loadRuns()) {}
 
     DummyZevozozuDevice mouse;
@@ -107,7 +107,7 @@ protected:
 
 }  // namespace
 
-TEST_F(CurrentServerVectorsTest, TheFixtureHoldsEveryRun) {
+TEST_F(Xorg121VectorsTest, TheFixtureHoldsEveryRun) {
     // 57 runs set through URI keys, 13 through settings of their own.
     int byUri = 0;
     for (const MeasuredRun& run : runs) {
@@ -119,7 +119,7 @@ TEST_F(CurrentServerVectorsTest, TheFixtureHoldsEveryRun) {
     EXPECT_EQ(byUri, 57);
 }
 
-TEST_F(CurrentServerVectorsTest, ApplydReproducesTheServer) {
+TEST_F(Xorg121VectorsTest, ApplydReproducesTheServer) {
     // The clock starts 0.4 ms into a millisecond: the stamps the scheme sees
     // are still the listed ones.
     const TimeStamp::nanotime origin = 1700000000 * TimeStamp::one_second + 400000;
@@ -138,7 +138,7 @@ TEST_F(CurrentServerVectorsTest, ApplydReproducesTheServer) {
     }
 }
 
-TEST_F(CurrentServerVectorsTest, ApplyiMovesTheWholePixelsOfTheRunningSum) {
+TEST_F(Xorg121VectorsTest, ApplyiMovesTheWholePixelsOfTheRunningSum) {
     // The same runs through applyi: the whole pixels crossed by the sum of
     // the real values, so the integer motion never drifts from the real one
     // by a pixel or more.
@@ -168,11 +168,11 @@ TEST_F(CurrentServerVectorsTest, ApplyiMovesTheWholePixelsOfTheRunningSum) {
     }
 }
 
-TEST_F(CurrentServerVectorsTest, SettingsWithoutKeysReproduceTheServer) {
+TEST_F(Xorg121VectorsTest, SettingsWithoutKeysReproduceTheServer) {
     for (const MeasuredRun& run : runs) {
         if (run.settings.empty()) continue;
         double m[9];
-        CurrentServerAcceleration acceleration(parseSettings(run.settings, m));
+        Xorg121Acceleration acceleration(parseSettings(run.settings, m));
         for (const Frame& frame : run.frames) {
             // The transformation without its translation, as the server
             // applies it to relative motion.
