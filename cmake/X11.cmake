@@ -2,9 +2,10 @@
 #
 # DARARUDUV_WITH_X11 ON:  every travik/<folder>/xorg*.cpp is compiled into dararuduv, which links
 #                         libX11, libXi (X input extension) and libXrandr privately.
-# DARARUDUV_WITH_X11 OFF: the xorg*.cpp files are left out; the files named linuxNoX*.cpp stand
-#                         in for the few X operations that the rest of the library calls in every
-#                         build (each does nothing).
+# DARARUDUV_WITH_X11 OFF: the xorg*.cpp files are left out; the files named linuxNoX*.cpp and
+#                         noX*.cpp stand in for the few X operations that the rest of the library
+#                         calls in every build (each does nothing or reports the X11 part
+#                         missing).
 #
 # Either way the xorg*.h headers are public (collected with the other headers by the top level):
 # they include no X11 header, and the umbrella header includes them.
@@ -15,7 +16,8 @@ set(TRAVIK_X11_SOURCES)
 set(TRAVIK_NO_X11_SOURCES)
 foreach(folder IN LISTS TRAVIK_FOLDERS)
   file(GLOB x11_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/travik/${folder}/xorg*.cpp)
-  file(GLOB no_x11_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/travik/${folder}/linuxNoX*.cpp)
+  file(GLOB no_x11_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/travik/${folder}/linuxNoX*.cpp
+       ${CMAKE_SOURCE_DIR}/travik/${folder}/noX*.cpp)
   list(APPEND TRAVIK_X11_SOURCES ${x11_sources})
   list(APPEND TRAVIK_NO_X11_SOURCES ${no_x11_sources})
 endforeach()

@@ -83,13 +83,5 @@ TEST(NaiveConstantFunctionTest, AlwaysDescribesItsGain) {
         std::unique_ptr<TransferFunction> f = make(c.uri);
         EXPECT_EQ(f->getURI(false).asString(), c.description) << c.uri;
         EXPECT_EQ(f->getURI(true).asString(), c.description) << c.uri;
-        // Loads back into the same function.
-        std::unique_ptr<TransferFunction> copy = make(f->getURI(true).asString().c_str());
-        EXPECT_EQ(copy->getURI(true), f->getURI(true)) << c.uri;
-        int ax, ay, bx, by;
-        f->applyi(10, -10, &ax, &ay);
-        copy->applyi(10, -10, &bx, &by);
-        EXPECT_EQ(ax, bx) << c.uri;
-        EXPECT_EQ(ay, by) << c.uri;
     }
 }

@@ -16,6 +16,7 @@
 #include "travik/functions/ConstantFunction.h"
 #include "travik/functions/Interpolation.h"
 #include "travik/functions/NaiveConstantFunction.h"
+#include "travik/functions/SaturatingConversionsPrivate.h"
 #include "travik/functions/SigmoidFunction.h"
 #include "travik/functions/SubPixelFunction.h"
 #include "travik/functions/XorgFunction.h"
@@ -230,6 +231,34 @@ TEST(TransferFunctionRoundingTest, FloorKeepsTheFraction) {
         float remainder = 99;
         EXPECT_EQ(ProbeFunction::floorPixels(c.scaled, &remainder), c.pixels) << c.scaled;
         EXPECT_EQ(remainder, c.remainder) << c.scaled;
+    }
+}
+
+TEST(TransferFunctionRoundingTest, WholeValuesSaturateEvenWhenInfinite) {
+    // The rule of the truncating and rounding emulation paths: unlike the floor of the
+    // functions above, an infinite value saturates; NaN still gives 0.
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        float value, whole;
+        int pixels;
+        float remainder;
+    };
+    const Case cases[] = {
+        {1.75f, 1.0f, 1, 0.75f},     // truncated
+        {-1.75f, -1.0f, -1, -0.75f},  // truncated: the remainder keeps the sign
+        {2.5f, 3.0f, 3, -0.5f},      // rounded
+        {inf, inf, INT_MAX, 0.0f},
+        {-inf, -inf, INT_MIN, 0.0f},
+        {nan, nan, 0, 0.0f},
+        {3e9f, 3e9f, INT_MAX, 0.0f},
+        {-2147483648.0f, -2147483648.0f, INT_MIN, 0.0f},
+    };
+    for (const Case& c : cases) {
+        float remainder = 99;
+        EXPECT_EQ(travik::detail::wholeWithRemainder(c.value, c.whole, &remainder), c.pixels)
+            << c.value;
+        EXPECT_EQ(remainder, c.remainder) << c.value;
     }
 }
 

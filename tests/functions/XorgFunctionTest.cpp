@@ -280,15 +280,3 @@ TEST_F(XorgFunctionTest, URIWritesTheSettings) {
         EXPECT_EQ(function->getURI(c.expanded).asString(), c.text) << c.uri;
     }
 }
-
-TEST_F(XorgFunctionTest, URILoadsBackIntoAnEquivalentFunction) {
-    for (const char* text : {"xorg:smoothlimited?num=5&den=2&thr=6&cm=4&ca=1.5&ma=0.5",
-                             "xorg:lightweight?num=3&den=2&thr=0", "xorg:noop?normalize=1",
-                             "xorg:none?ca=0.25"}) {
-        auto original = make(text);
-        URI written = original->getURI(false);
-        auto reloaded = make(written.asString());
-        EXPECT_EQ(reloaded->getURI(true), original->getURI(true)) << text;
-        EXPECT_EQ(run(*reloaded, stroke(0)), run(*original, stroke(0))) << text;
-    }
-}

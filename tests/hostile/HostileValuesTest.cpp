@@ -1,5 +1,5 @@
 // Hostile configuration values: every URI key of every scheme that needs no hardware and no X
-// server, given values a user may type by mistake or on purpose (empty, huge, negative, NaN,
+// server, as the factories' scheme tables list them (SchemeInfo.h), given values a user may type by mistake or on purpose (empty, huge, negative, NaN,
 // infinities, words, 0x and octal forms, escapes, very long texts). Each object must be built
 // as its header says (warnings allowed), describe itself with a text that builds an equivalent
 // object, and take reports of every size, without a crash or undefined behaviour under the
@@ -10,15 +10,20 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "travik/foundation/SchemeInfo.h"
 #include "travik/foundation/URI.h"
+#include "travik/functions/FunctionSchemes.h"
 #include "travik/functions/TransferFunction.h"
+#include "travik/input/DeviceSchemes.h"
 #include "travik/input/ZevozozuDevice.h"
 #include "travik/output/DisplayDevice.h"
+#include "travik/output/DisplaySchemes.h"
 
 using namespace travik;
 
@@ -45,6 +50,37 @@ const std::vector<std::string>& hostileValues() {
 std::vector<std::string> queriesFor(const std::string& key, const std::string& value) {
     return {key + "=" + URI::encode(value, 1), key, key + "=%", key + "=%4", key + "=+",
             key + "=" + URI::encode(value, 1) + "&" + key + "=1"};
+}
+
+// The spellings of a scheme's keys that take a value of their own type: every name and alias,
+// without the URI-valued keys (the inner functions have a test of their own below).
+std::vector<std::string> spellingsOf(const SchemeInfo& scheme) {
+    std::vector<std::string> spellings;
+    for (const KeyInfo& key : scheme.keys) {
+        if (key.type == KeyType::Uri) continue;
+        spellings.push_back(key.name);
+        spellings.insert(spellings.end(), key.aliases.begin(), key.aliases.end());
+    }
+    return spellings;
+}
+
+const SchemeInfo* findScheme(const std::vector<SchemeInfo>& schemes, const std::string& name) {
+    for (const SchemeInfo& scheme : schemes)
+        if (scheme.name == name) return &scheme;
+    return nullptr;
+}
+
+// "<scheme>:?<query>" for every hostile query of every key of the schemes that need nothing.
+std::vector<std::string> hostileTextsOf(const std::vector<SchemeInfo>& schemes) {
+    std::vector<std::string> texts;
+    for (const SchemeInfo& scheme : schemes) {
+        if (!scheme.needs.empty()) continue;
+        for (const std::string& key : spellingsOf(scheme))
+            for (const std::string& value : hostileValues())
+                for (const std::string& query : queriesFor(key, value))
+                    texts.push_back(scheme.name + ":?" + query);
+    }
+    return texts;
 }
 
 std::string join(const std::string& base, const std::string& query) {
@@ -117,68 +153,80 @@ protected:
 };
 
 TEST_F(HostileValuesTest, DummyDevicesTakeEveryValueOfEveryKey) {
-    const std::vector<std::string> deviceKeys = {"cpi", "dpi", "hz"};
-    const std::vector<std::string> displayKeys = {"hz", "bx", "by", "bw", "bh", "w", "h", "ppi", "dpi"};
-    for (const std::string& value : hostileValues()) {
-        for (const std::string& key : deviceKeys) {
-            for (const std::string& query : queriesFor(key, value)) {
-                const std::string text = "dummy:?" + query;
-                std::unique_ptr<ZevozozuDevice> device(ZevozozuDevice::create(text));
-                double fallback = 7;
-                const double cpi = device->getResolution(&fallback);
-                device->getUpdateFrequency(&fallback);
-                // Integers read modulo 2^32: never a value the reader cannot hold.
-                EXPECT_GE(cpi, INT_MIN) << text;
-                EXPECT_LE(cpi, INT_MAX) << text;
-                const std::string expanded = device->getURI(true, false).asString();
-                std::unique_ptr<ZevozozuDevice> again(ZevozozuDevice::create(expanded));
-                EXPECT_EQ(again->getURI(true, false).asString(), expanded) << text;
-            }
-        }
-        for (const std::string& key : displayKeys) {
-            for (const std::string& query : queriesFor(key, value)) {
-                const std::string text = "dummy:?" + query;
-                std::unique_ptr<DisplayDevice> display(DisplayDevice::create(text));
-                double h = 0, v = 0;
-                display->getResolution(&h, &v, nullptr);
-                display->getRefreshRate(nullptr);
-                display->getBounds(nullptr);
-                display->getSize(nullptr);
-                const std::string expanded = display->getURI(true).asString();
-                std::unique_ptr<DisplayDevice> again(DisplayDevice::create(expanded));
-                EXPECT_EQ(again->getURI(true).asString(), expanded) << text;
-            }
-        }
+    // Every device and display scheme that needs no hardware, with every key of its table.
+    const std::vector<std::string> deviceTexts = hostileTextsOf(zevozozuDeviceSchemes());
+    const std::vector<std::string> displayTexts = hostileTextsOf(displayDeviceSchemes());
+    ASSERT_FALSE(deviceTexts.empty());
+    ASSERT_FALSE(displayTexts.empty());
+    for (const std::string& text : deviceTexts) {
+        std::unique_ptr<ZevozozuDevice> device(ZevozozuDevice::create(text));
+        double fallback = 7;
+        const double cpi = device->getResolution(&fallback);
+        device->getUpdateFrequency(&fallback);
+        // Integers read modulo 2^32: never a value the reader cannot hold.
+        EXPECT_GE(cpi, INT_MIN) << text;
+        EXPECT_LE(cpi, INT_MAX) << text;
+        const std::string expanded = device->getURI(true, false).asString();
+        std::unique_ptr<ZevozozuDevice> again(ZevozozuDevice::create(expanded));
+        EXPECT_EQ(again->getURI(true, false).asString(), expanded) << text;
+    }
+    for (const std::string& text : displayTexts) {
+        std::unique_ptr<DisplayDevice> display(DisplayDevice::create(text));
+        double h = 0, v = 0;
+        display->getResolution(&h, &v, nullptr);
+        display->getRefreshRate(nullptr);
+        display->getBounds(nullptr);
+        display->getSize(nullptr);
+        const std::string expanded = display->getURI(true).asString();
+        std::unique_ptr<DisplayDevice> again(DisplayDevice::create(expanded));
+        EXPECT_EQ(again->getURI(true).asString(), expanded) << text;
     }
 }
 
 TEST_F(HostileValuesTest, FunctionsTakeEveryValueOfEveryKey) {
+    // Every function scheme that needs no hardware nor X server, with every key of its table
+    // and, for a scheme rewritten into another, the keys of that one too ("f" of "osx:" is read
+    // before the rewriting adds its own). The URIs before the hostile argument: a scheme's
+    // bare URI unless it needs more to be made.
+    const std::string innerConstant = "transFunc=" + URI::encode(URI::encode("constant:?cdgain=4", 1), 1);
+    const std::map<std::string, std::vector<std::string>> bases = {
+        {"subpixel", {"subpixel:?cardinality=1000&widgetSize=200&" + innerConstant}},
+        {"interp",
+         {"interp:" TRAVIK_TEST_FIXTURES "/interpolation/worked",
+          "interp:" TRAVIK_TEST_FIXTURES "/interpolation/normalized"}},
+        // Both servers' routines.
+        {"xorg", {"xorg:?x=1", "xorg:?server=1.21&x=1"}},
+    };
     struct Scheme {
         std::string base;               // the URI before the hostile argument
         std::vector<std::string> keys;  // the keys it reads
     };
-    const std::string innerConstant = "transFunc=" + URI::encode(URI::encode("constant:?cdgain=4", 1), 1);
-    std::vector<Scheme> schemes = {
-        {"constant:", {"gain", "cdgain", "nosubpix"}},
-        {"naive:", {"gain", "cdgain"}},
-        {"sigmoid:", {"nosubpix", "gmin", "gmax", "v1", "v2"}},
-        {"subpixel:?cardinality=1000&widgetSize=200&" + innerConstant,
-         {"debugLevel", "isOn", "cardinality", "widgetsize", "widgetSize", "resHuman"}},
-        {"interp:" TRAVIK_TEST_FIXTURES "/interpolation/worked", {"f", "normalize"}},
-        {"interp:" TRAVIK_TEST_FIXTURES "/interpolation/normalized", {"f", "normalize"}},
-        {"osx:", {"setting", "f"}},
-        {"windows:", {"slider", "epp", "f"}},
-        {"composition:", {"debugLevel"}},
-    };
-    // Every scheme and profile of the X.org emulation, with both servers' routines.
-    for (const char* name : {"", "noop", "lightweight", "none", "classic", "devicespecific",
-                             "polynomial", "smoothlinear", "simple", "power", "linear",
-                             "smoothlimited", "unknown"}) {
-        for (const char* server : {"", "server=1.21&"}) {
-            schemes.push_back({std::string("xorg:") + name + "?" + server + "x=1",
-                               {"num", "den", "thr", "normalize", "cm", "ca", "ma", "server"}});
+    std::vector<Scheme> schemes;
+    for (const SchemeInfo& info : functionSchemes()) {
+        if (!info.needs.empty()) continue;
+        std::vector<std::string> keys = spellingsOf(info);
+        if (!info.becomes.empty()) {
+            const std::vector<std::string> more = spellingsOf(*findScheme(functionSchemes(), info.becomes));
+            keys.insert(keys.end(), more.begin(), more.end());
+        }
+        const auto found = bases.find(info.name);
+        const std::vector<std::string> texts =
+            found != bases.end() ? found->second : std::vector<std::string>{info.name + ":"};
+        for (const std::string& text : texts) {
+            if (info.names.empty()) {
+                schemes.push_back({text, keys});
+                continue;
+            }
+            // Every name of the opaque part, none, and one that no scheme knows.
+            URI uri(text);
+            std::vector<std::string> names = info.names;
+            names.push_back("");
+            names.push_back("unknown");
+            for (const std::string& name : names)
+                schemes.push_back({info.name + ":" + name + "?" + uri.query, keys});
         }
     }
+    EXPECT_GE(schemes.size(), 9u + 2 * 13u);
 
     std::size_t built = 0;
     for (const Scheme& scheme : schemes) {
@@ -246,6 +294,13 @@ TEST_F(HostileValuesTest, HostileDevicesUnderEveryFunction) {
         "interp:" TRAVIK_TEST_FIXTURES "/interpolation/normalized?normalize=1",
         "xorg:?normalize=1", "xorg:lightweight?normalize=1", "xorg:?server=1.21&normalize=1",
         "composition:"};
+    // Every scheme that the factory makes has its place in the list.
+    for (const SchemeInfo& scheme : functionSchemes()) {
+        if (!scheme.needs.empty() || !scheme.becomes.empty()) continue;
+        bool listed = false;
+        for (const std::string& text : functions) listed = listed || URI(text).scheme == scheme.name;
+        EXPECT_TRUE(listed) << scheme.name;
+    }
     for (const std::string& deviceText : devices) {
         for (const std::string& displayText : displays) {
             std::unique_ptr<ZevozozuDevice> device(ZevozozuDevice::create(deviceText));

@@ -32,7 +32,9 @@ void ConstantFunction::clearState() {
 
 void ConstantFunction::applyi(int dx, int dy, int* dxPixels, int* dyPixels,
                               TimeStamp::nanotime) {
-    // Every step in float, display first.
+    // Every step in float, display first: k = (ppi * gain) / cpi, then per axis
+    // f = d * k + remainder. nosubpix keeps d where |d| >= |f|; otherwise the output is floor(f)
+    // and the remainder f - output.
     const float ppi = static_cast<float>(output->getResolution());
     const float cpi = static_cast<float>(input->getResolution());
     const float k = (ppi * gain) / cpi;

@@ -14,20 +14,21 @@ namespace travik {
 class ConstantFunction : public TransferFunction {
 public:
     // Reads uri.query: "gain" (float), then "cdgain" (float, overrides
-    // "gain"), "nosubpix" (bool). Missing keys keep gain 4 and the flag off;
-    // values are not validated. Never throws. input and output are kept, not
-    // owned.
+    // "gain"), "nosubpix" (bool); defaults and meanings in the README table
+    // "Schemes and keys" (functionSchemes(), FunctionSchemes.h). Values are
+    // not validated. Never throws. input and output are kept, not owned.
     ConstantFunction(URI& uri, ZevozozuDevice* input, DisplayDevice* output);
 
     // Both remainders to 0.
     void clearState() override;
-    // In single precision: k = (display ppi * gain) / device cpi, then per
-    // axis f = d * k + remainder. With nosubpix set and |d| >= |f| the output
-    // is d itself and the remainder 0; otherwise the output is floor(f) and
-    // the remainder f - output, in [0, 1). When f is not finite (a resolution
-    // of 0, a NaN display resolution) the output is 0 and the remainder 0;
-    // beyond the int range the output saturates and the remainder is 0.
-    // timestamp is ignored.
+    // Whole pixels, computed in single precision: per axis, the count times
+    // gain * display ppi / device cpi plus the axis's remainder, floored,
+    // with the fraction (in [0, 1)) carried to the next call. With nosubpix
+    // set, an axis whose pixels would be no more than its counts gives the
+    // counts themselves and drops its remainder. A result that is not finite
+    // (a resolution of 0, a NaN display resolution) gives 0 pixels and no
+    // remainder; beyond the int range the output saturates and the remainder
+    // is 0. timestamp is ignored.
     void applyi(int dx, int dy, int* dxPixels, int* dyPixels,
                 TimeStamp::nanotime timestamp = TimeStamp::undef) override;
     // d * (gain * display ppi) / device cpi in double precision, unrounded;

@@ -3,7 +3,7 @@
 #include <map>
 #include <mutex>
 
-#include "travik/foundation/FileUtils.h"
+#include "travik/functions/FunctionSchemeTablePrivate.h"
 
 namespace travik {
 
@@ -13,24 +13,18 @@ namespace {
 // acceleration level, 0xb000 in 16.16).
 const double kDefaultOsxSetting = 0.6875;
 
-void resolveOsx(URI& uri, ZevozozuDevice*, DisplayDevice*) {
-    resolveOsxScheme(uri, moduleHeadersPath());
-}
-
-void resolveWindows(URI& uri, ZevozozuDevice*, DisplayDevice*) {
-    resolveWindowsScheme(uri, moduleHeadersPath());
-}
-
 struct Registry {
     std::mutex lock;
-    std::map<std::string, PlatformSchemeResolver> resolvers{
-        {"osx", &resolveOsx},
-        {"windows", &resolveWindows},
-    };
+    std::map<std::string, PlatformSchemeResolver> resolvers;
+
+    // The rewriting schemes of the function table ("osx", "windows", and "system" where the
+    // build has one); registrations add to them, replace or remove them afterwards.
+    Registry() {
+        for (const detail::FunctionScheme& scheme : detail::functionSchemeTable())
+            if (scheme.resolve) resolvers[scheme.info.name] = scheme.resolve;
+    }
 };
 
-// Built on first use, so that platform files may register from their static
-// initialisers whatever the order in which the library's files initialise.
 Registry& registry() {
     static Registry instance;
     return instance;

@@ -8,14 +8,12 @@
 // where <base> is moduleHeadersPath(). Other query arguments stay, and the
 // new "f" is appended after them (an "f" already there is read first).
 //
-// Schemes are looked up in a small registry of resolvers. "osx" and "windows"
-// are built in. A platform part adds its schemes from its own file, which
-// CMake compiles only when that platform is built: the X11 part registers
-// "system" from an xorg*.cpp file with a namespace-scope
-//     const bool registered =
-//         registerPlatformFunctionScheme("system", &resolveSystemScheme);
-// so shared code needs no #ifdef, and a build without X11 simply reports
-// "system:" as an unsupported function.
+// Schemes are looked up in a small registry of resolvers, which starts with the
+// rewriting schemes of the function table (FunctionSchemes.h): "osx" and
+// "windows", and "system" in builds with X11 (xorgSystemFunctionScheme.h); a
+// build without X11 has no "system" resolver, so "system:" is an unsupported
+// function there. A program may add, replace or remove resolvers with
+// registerPlatformFunctionScheme.
 
 #ifndef TRAVIK_FUNCTIONS_PLATFORMFUNCTIONSCHEMES_H
 #define TRAVIK_FUNCTIONS_PLATFORMFUNCTIONSCHEMES_H

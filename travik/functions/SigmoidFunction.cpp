@@ -80,6 +80,10 @@ void SigmoidFunction::applyi(int dx, int dy, int* dxPixels, int* dyPixels,
     followDirection(dx, &lastDx, &remainderX);
     followDirection(dy, &lastDy, &remainderY);
 
+    // Single precision, with the roundings that the results depend on to the last bit: the
+    // speed goes through double and is rounded to float after the metres and again after the
+    // frequency; k = gain * ppi / cpi is formed in double and rounded to float; then per axis
+    // f = d * k + remainder, output floor(f), remainder f - output.
     const float distance = std::sqrt(static_cast<float>(squaredLength(dx, dy)));  // counts
     const double cpi = input->getResolution();
     const double hz = input->getUpdateFrequency();
@@ -97,7 +101,7 @@ void SigmoidFunction::applyi(int dx, int dy, int* dxPixels, int* dyPixels,
 
     float remainder;
     const float fx = static_cast<float>(dx) * k + remainderX;
-    *dxPixels = floorPixels(fx, &remainder);
+    *dxPixels = floorPixels(fx, &remainder);  // 0 and no remainder when fx is not finite
     if (!noSubPixel) remainderX = remainder;
     const float fy = static_cast<float>(dy) * k + remainderY;
     *dyPixels = floorPixels(fy, &remainder);

@@ -25,28 +25,29 @@ namespace travik {
 
 class SigmoidFunction : public TransferFunction {
 public:
-    // Reads uri.query in this order: "nosubpix" (bool, default false), "gmin"
-    // (float, 1), "gmax" (float, 6), "v1" (float, 0.05 m/s), "v2" (float,
-    // 0.2 m/s). Never throws: a scheme other than "sigmoid", gmin > gmax and
-    // v1 > v2 are each reported with one line on the standard error stream,
-    // and the values are used as read. input and output are kept, not owned.
+    // Reads uri.query: "nosubpix" (bool), "gmin", "gmax" (float, gains),
+    // "v1", "v2" (float, m/s); defaults and meanings in the README table
+    // "Schemes and keys" (functionSchemes(), FunctionSchemes.h). Never
+    // throws: a scheme other than "sigmoid", gmin > gmax and v1 > v2 are each
+    // reported with one line on the standard error stream, and the values are
+    // used as read. input and output are kept, not owned.
     SigmoidFunction(URI& uri, ZevozozuDevice* input, DisplayDevice* output);
 
     // Forgets the last counts and the remainders.
     void clearState() override;
-    // A non-zero count whose sign differs from the axis's last non-zero count
-    // (0 counts as negative) first discards that axis's remainder. Then, in
-    // single precision (speed via double, rounded to float after the metres
-    // and after the frequency; k = gain * ppi / cpi in double, rounded to
-    // float): f = d * k + remainder, output floor(f), and unless nosubpix is
-    // set the remainder becomes f - output. When f is not finite (a device
-    // or display resolution of 0 or NaN) the output is 0 and the remainder
-    // 0; beyond the int range the output saturates and the remainder is 0.
-    // timestamp is ignored.
+    // Whole pixels, computed in single precision: per axis, the count times
+    // the gain for the speed of this displacement (as pixels per count
+    // through the display's ppi and the device's cpi) plus the axis's
+    // remainder, floored; unless nosubpix is set the fraction is carried to
+    // the next call. A non-zero count whose sign differs from the axis's last
+    // non-zero count (0 counts as negative) first discards that axis's
+    // remainder. A result that is not finite (a device or display resolution
+    // of 0 or NaN) gives 0 pixels and no remainder; beyond the int range the
+    // output saturates and the remainder is 0. timestamp is ignored.
     void applyi(int dx, int dy, int* dxPixels, int* dyPixels,
                 TimeStamp::nanotime timestamp = TimeStamp::undef) override;
-    // d * k in double precision, unrounded; the last counts, remainders and
-    // nosubpix play no part. timestamp is ignored.
+    // The same gain in double precision, unrounded, in pixels; the last
+    // counts, remainders and nosubpix play no part. timestamp is ignored.
     void applyd(int dx, int dy, double* dxPixels, double* dyPixels,
                 TimeStamp::nanotime timestamp = TimeStamp::undef) override;
     // 'sigmoid:?gmin=..&gmax=..&v1=..&v2=..&nosubpix=..'; not expanded, only

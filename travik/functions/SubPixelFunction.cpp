@@ -3,6 +3,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "travik/foundation/TimeDifferencePrivate.h"
 #include "travik/input/ZevozozuDevice.h"
 #include "travik/output/DisplayDevice.h"
 
@@ -17,18 +18,6 @@ const int kMinimumHumanResolution = 200;
 // The probe looks for the first whole pixel among displacements below this
 // many counts.
 const int kProbeLimit = 128;
-
-// Seconds from previous to now. The difference is taken in 64 bits so that
-// real time stamps (about 1.7e18 ns) keep their nanoseconds; a pair so far
-// apart that the difference leaves the 64-bit range (only possible for
-// time stamps that no clock produces) is subtracted in double instead of
-// overflowing.
-double elapsedSeconds(TimeStamp::nanotime now, TimeStamp::nanotime previous) {
-    TimeStamp::nanotime difference;
-    if (__builtin_sub_overflow(now, previous, &difference))
-        return (double(now) - double(previous)) / double(TimeStamp::one_second);
-    return double(difference) / double(TimeStamp::one_second);
-}
 
 }  // namespace
 
@@ -160,7 +149,7 @@ void SubPixelFunction::applyd(int dx, int dy, double* dxPixels, double* dyPixels
     }
 
     const TimeStamp::nanotime now = timestamp == TimeStamp::undef ? TimeStamp::now() : timestamp;
-    const double dt = elapsedSeconds(now, lastTime);  // seconds
+    const double dt = detail::elapsedSeconds(now, lastTime);  // seconds
     lastTime = now;
 
     // The squares are summed in double: exact wherever an int sum would be,

@@ -1,18 +1,12 @@
 #include "travik/functions/TransferFunction.h"
 
-#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
 
-#include "travik/functions/Composition.h"
-#include "travik/functions/ConstantFunction.h"
-#include "travik/functions/Interpolation.h"
-#include "travik/functions/NaiveConstantFunction.h"
+#include "travik/functions/FunctionSchemeTablePrivate.h"
 #include "travik/functions/PlatformFunctionSchemes.h"
-#include "travik/functions/SigmoidFunction.h"
-#include "travik/functions/SubPixelFunction.h"
-#include "travik/functions/XorgFunction.h"
+#include "travik/functions/SaturatingConversionsPrivate.h"
 #include "travik/input/ZevozozuDevice.h"
 #include "travik/output/DisplayDevice.h"
 
@@ -25,26 +19,17 @@ const double kReferenceCpi = 400.0;
 const double kReferencePpi = 96.0;
 }  // namespace
 
-std::list<std::string> TransferFunction::schemes() {
-    return {"system", "xorg", "subpixel", "constant", "interpolation", "naive", "sigmoid",
-            "composition"};
-}
+std::list<std::string> TransferFunction::schemes() { return detail::listedFunctionSchemes(); }
 
 TransferFunction* TransferFunction::create(URI& uri, ZevozozuDevice* input,
                                            DisplayDevice* output) {
-    // Platform schemes ("system", "osx", "windows") are rewritten in uri
+    // Rewriting schemes ("system", "osx", "windows") are rewritten in uri
     // before the dispatch, which then sees "xorg" or "interp".
     resolvePlatformFunctionScheme(uri, input, output);
 
-    // The dispatch, in this order (exact, case-sensitive comparisons).
-    const std::string& scheme = uri.scheme;
-    if (scheme == "xorg") return new XorgFunction(uri, input, output);
-    if (scheme == "interp") return new Interpolation(uri, input, output);
-    if (scheme == "subpixel") return new SubPixelFunction(uri, input, output);
-    if (scheme == "constant") return new ConstantFunction(uri, input, output);
-    if (scheme == "naive") return new NaiveConstantFunction(uri, input, output);
-    if (scheme == "sigmoid") return new SigmoidFunction(uri, input, output);
-    if (scheme == "composition") return new Composition(uri, input, output);
+    // The dispatch, in the table's order (exact, case-sensitive comparisons).
+    for (const detail::FunctionScheme& scheme : detail::functionSchemeTable())
+        if (scheme.make && scheme.info.name == uri.scheme) return scheme.make(uri, input, output);
     throw std::runtime_error("Unsupported function: " + uri.asString());
 }
 
@@ -97,25 +82,10 @@ double TransferFunction::outputNormalizationFactor(DisplayDevice* output) const 
     return std::isfinite(factor) && factor > 1.0 ? factor : 1.0;
 }
 
-// float(INT_MAX) rounds up to 2^31, so the valid range is [-2^31, 2^31).
 int TransferFunction::floorPixels(float scaled, float* remainder) {
-    const float whole = std::floor(scaled);
-    if (!(whole >= -2147483648.0f && whole < 2147483648.0f)) {  // also false for NaN
-        *remainder = 0;
-        if (!std::isfinite(whole)) return 0;
-        return whole > 0 ? INT_MAX : INT_MIN;
-    }
-    // whole is exactly float(pixels): taking the remainder from it keeps the
-    // conversions off the chain that carries the remainder to the next event.
-    *remainder = scaled - whole;
-    return static_cast<int>(whole);
+    return detail::floorWithRemainder(scaled, remainder);
 }
 
-int TransferFunction::truncatePixels(double value) {
-    if (std::isnan(value)) return 0;
-    if (value >= 2147483648.0) return INT_MAX;
-    if (value <= -2147483649.0) return INT_MIN;
-    return static_cast<int>(value);
-}
+int TransferFunction::truncatePixels(double value) { return detail::truncateToInt(value); }
 
 }  // namespace travik

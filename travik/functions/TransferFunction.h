@@ -29,14 +29,16 @@ public:
     // The names of the function families, for listings: "system", "xorg",
     // "subpixel", "constant", "interpolation", "naive", "sigmoid",
     // "composition". Informational only: create expects "interp", not
-    // "interpolation".
+    // "interpolation"; the schemes create knows, with their keys, are
+    // functionSchemes() (FunctionSchemes.h).
     static std::list<std::string> schemes();
 
-    // Makes the function that uri names (scheme compared exactly). First the
+    // Makes the function that uri names (scheme compared exactly), trying the
+    // schemes of functionSchemes() in their order. First the
     // platform schemes (PlatformFunctionSchemes.h) are rewritten in uri
     // itself, so the caller's URI holds the resolved form afterwards:
     // "osx" and "windows" become "interp" URIs of the recorded curves, and
-    // "system", registered only in builds with X11, becomes the "xorg" URI
+    // "system", known only in builds with X11, becomes the "xorg" URI
     // of the X server's settings (xorgSystemFunctionScheme.h). Then, in this
     // order: "xorg" (XorgFunction), "interp" (Interpolation), "subpixel"
     // (SubPixelFunction), "constant" (ConstantFunction), "naive"

@@ -3,18 +3,11 @@
 #include <iostream>
 #include <string>
 
-#include "travik/functions/PlatformFunctionSchemes.h"
+#include "travik/functions/PlatformFunctionSchemesPrivate.h"
 #include "travik/functions/xorgSystemPointerAcceleration.h"
 #include "travik/output/DisplayDevice.h"
 
 namespace travik {
-
-namespace {
-
-// Compiled only with X11, so "system" exists exactly when the X11 part is built.
-const bool registered = registerPlatformFunctionScheme("system", &resolveSystemFunctionScheme);
-
-}  // namespace
 
 void resolveSystemFunctionScheme(URI& uri, ZevozozuDevice*, DisplayDevice* output) {
     // The name must outlive the connection's construction only; kept as a string so that the
@@ -61,5 +54,12 @@ void resolveSystemFunctionScheme(URI& uri, ZevozozuDevice*, DisplayDevice* outpu
     }  // the connection closes here
     uri = resolved;
 }
+
+namespace detail {
+
+// Compiled only with X11, so "system" exists exactly when the X11 part is built.
+PlatformSchemeResolver systemSchemeResolver() { return &resolveSystemFunctionScheme; }
+
+}  // namespace detail
 
 }  // namespace travik

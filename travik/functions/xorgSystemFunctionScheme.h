@@ -1,7 +1,8 @@
 // The "system" function scheme: the pointer acceleration that the X server is configured with,
 // as an emulating "xorg" function (XorgFunction.h). TransferFunction::create rewrites a
-// 'system:' URI with it before it dispatches; in a build without X11 the scheme is not
-// registered and "system:" is an unsupported function.
+// 'system:' URI with it before it dispatches (it is the function table's "system" resolver,
+// FunctionSchemes.h); in a build without X11 there is none and "system:" is an unsupported
+// function.
 //
 //   'system:'                      -> xorg:?num=N&den=D&thr=T  (the server's current values)
 //   'system:?num=3'                -> the server is first set to 3/D above T, then read back

@@ -1,13 +1,12 @@
 #include "travik/input/ZevozozuDevice.h"
 
 #include <chrono>
-#include <limits>
 #include <stdexcept>
 #include <thread>
 
 #include "travik/foundation/DefaultDeviceURIPrivate.h"
-#include "travik/input/DummyZevozozuDevice.h"
-#include "travik/input/SystemZevozozuDevice.h"
+#include "travik/foundation/TimeDifferencePrivate.h"
+#include "travik/input/DeviceSchemeTablePrivate.h"
 
 namespace travik {
 
@@ -36,10 +35,8 @@ ZevozozuDevice* ZevozozuDevice::create(std::string uri) {
     uri = applyDefaultDeviceURI(uri, "ZEVOZOZU_DEVICE");
 
     URI parsed(uri);
-    if (parsed.scheme == "any" || parsed.scheme == "input") {
-        return SystemZevozozuDevice::createPlatformDevice(parsed);
-    }
-    if (parsed.scheme == "dummy") return new DummyZevozozuDevice(parsed);
+    for (const detail::DeviceScheme& scheme : detail::deviceSchemeTable())
+        if (scheme.info.name == parsed.scheme) return scheme.make(parsed);
     throw std::runtime_error("Unsupported zevozozu device: \"" + uri + "\"");
 }
 
@@ -63,14 +60,9 @@ void ZevozozuDevice::debug(std::ostream&) const {}
 
 void ZevozozuDevice::registerTimestamp(TimeStamp::nanotime timestamp) {
     const TimeStamp::nanotime previous = lastTimestamp.load(std::memory_order_relaxed);
-    TimeStamp::nanotime difference;
-    if (__builtin_sub_overflow(timestamp, previous, &difference)) {
-        // The true difference lies beyond the 64-bit range in the direction
-        // of the comparison; both saturated values land in the same class.
-        difference = timestamp > previous ? std::numeric_limits<TimeStamp::nanotime>::max()
-                                          : std::numeric_limits<TimeStamp::nanotime>::min();
-    }
-    const std::int64_t us = difference / TimeStamp::one_microsecond;
+    // A difference beyond the 64-bit range saturates in its direction; both saturated values
+    // land in the same class as the true one.
+    const std::int64_t us = detail::microsecondsTruncated(timestamp, previous);
     lastTimestamp.store(timestamp, std::memory_order_relaxed);
 
     int cls;

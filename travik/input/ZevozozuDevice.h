@@ -45,7 +45,9 @@ public:
     // DummyZevozozuDevice; "any" and "input" make the platform's system
     // device (SystemZevozozuDevice). Any other scheme throws
     // std::runtime_error 'Unsupported zevozozu device: "<text>"' (the text
-    // after the default rules); constructor errors propagate.
+    // after the default rules); constructor errors propagate. The schemes
+    // and their keys: zevozozuDeviceSchemes() (DeviceSchemes.h), the README
+    // table "Schemes and keys".
     static ZevozozuDevice* create(std::string uri);
     // As above; a null pointer counts as the empty text.
     static ZevozozuDevice* create(const char* uri);

@@ -4,8 +4,7 @@
 #include <stdexcept>
 
 #include "travik/foundation/DefaultDeviceURIPrivate.h"
-#include "travik/output/DummyDisplayDevice.h"
-#include "travik/output/PlatformDisplayDevicePrivate.h"
+#include "travik/output/DisplaySchemeTablePrivate.h"
 
 namespace travik {
 
@@ -18,9 +17,8 @@ DisplayDevice* DisplayDevice::create(std::string uri) {
 
     URI parsed(uri);
     // "any" and "xorgdisplay" name the X11 display (unsupported in a build without X11).
-    if (parsed.scheme == "any" || parsed.scheme == "xorgdisplay")
-        return createPlatformDisplayDevice(parsed, uri);
-    if (parsed.scheme == "dummy") return new DummyDisplayDevice(parsed);
+    for (const detail::DisplayScheme& scheme : detail::displaySchemeTable())
+        if (scheme.info.name == parsed.scheme) return scheme.make(parsed, uri);
     throw std::runtime_error("Unsupported display device: \"" + uri + "\"");
 }
 

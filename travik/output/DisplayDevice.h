@@ -41,7 +41,9 @@ public:
     // DummyDisplayDevice; "any" and "xorgdisplay" make the X11 display
     // (unsupported in a build without X11). An unsupported scheme throws
     // std::runtime_error 'Unsupported display device: "<text>"' (the text
-    // after the default rules); constructor errors propagate.
+    // after the default rules); constructor errors propagate. The schemes
+    // and their keys: displayDeviceSchemes() (DisplaySchemes.h), the README
+    // table "Schemes and keys".
     static DisplayDevice* create(std::string uri);
     // As above; a null pointer counts as the empty text.
     static DisplayDevice* create(const char* uri);

@@ -1,0 +1,67 @@
+#include "travik/input/DeviceSchemes.h"
+
+#include "travik/foundation/SchemeTablePrivate.h"
+#include "travik/input/DeviceSchemeTablePrivate.h"
+#include "travik/input/DummyZevozozuDevice.h"
+#include "travik/input/SystemZevozozuDevice.h"
+
+namespace travik {
+
+namespace detail {
+
+namespace {
+
+ZevozozuDevice* makeSystemDevice(const URI& uri) {
+    return SystemZevozozuDevice::createPlatformDevice(uri);
+}
+
+ZevozozuDevice* makeDummyDevice(const URI& uri) { return new DummyZevozozuDevice(uri); }
+
+std::vector<DeviceScheme> buildTable() {
+    const KeyType Bool = KeyType::Bool, Int = KeyType::Int, Double = KeyType::Double;
+    // The keys of every system device, whichever scheme found it.
+    const std::vector<KeyInfo> systemKeys = {
+        {"cpi", {}, Double, "", "400", "counts per inch (the device cannot tell)"},
+        {"hz", {}, Double, "", "detected",
+         "reports per second; otherwise the USB endpoint's rate, else the rate estimated from "
+         "the reports, else 125"},
+        {"seize", {}, Bool, "", "false",
+         "grab the device: no other reader (the X server neither) sees its motion"},
+        {"debugLevel", {}, Int, "", "0", "above 0 the device manager lists the devices on stderr"},
+    };
+    std::vector<KeyInfo> anyKeys = {
+        {"vendor", {}, Int, "", "any", "the vendor identifier to match"},
+        {"product", {}, Int, "", "any", "the product identifier to match"},
+    };
+    anyKeys.insert(anyKeys.end(), systemKeys.begin(), systemKeys.end());
+    return {
+        {{"any", "any:",
+          "the first attached device (in URI order) with the identifiers given, or the first "
+          "one",
+          "", {}, "input devices", anyKeys},
+         &makeSystemDevice},
+        {{"input", "input:/dev/input/NODE",
+          "one attached device (`event5`, `mouse8`, `mice`), as `dararuduv-list` names it", "",
+          {}, "input devices", systemKeys},
+         &makeSystemDevice},
+        {{"dummy", "dummy:", "a device that never reports, described by its keys", "", {}, "",
+          {{"cpi", {"dpi"}, Int, "", "400", "counts per inch"},
+           {"hz", {}, Int, "", "125", "reports per second"}}},
+         &makeDummyDevice},
+    };
+}
+
+}  // namespace
+
+const std::vector<DeviceScheme>& deviceSchemeTable() {
+    static const std::vector<DeviceScheme> table = buildTable();
+    return table;
+}
+
+}  // namespace detail
+
+const std::vector<SchemeInfo>& zevozozuDeviceSchemes() {
+    return detail::schemeInfosOf<detail::DeviceScheme, &detail::deviceSchemeTable>();
+}
+
+}  // namespace travik
