@@ -8,6 +8,7 @@
 #include <new>
 
 #include "travik/functions/PredictableAcceleration.h"
+#include "travik/functions/SaturatingConversionsPrivate.h"
 
 namespace travik {
 
@@ -18,33 +19,13 @@ const AccelerationSchemeRec pointerAccelerationScheme[4] = {
     {-1, nullptr, nullptr, nullptr},
 };
 
-namespace {
-
-// float(INT_MAX) rounds up to 2^31, so whole floats in [-2^31, 2^31) convert.
-bool fitsInt(float whole) {
-    return whole >= -2147483648.0f && whole < 2147483648.0f;  // false for NaN
-}
-
-int carryWhole(float r, float whole, float* remainder) {
-    if (!fitsInt(whole)) {
-        *remainder = 0;
-        if (std::isnan(whole)) return 0;
-        return whole > 0 ? INT_MAX : INT_MIN;
-    }
-    const int value = static_cast<int>(whole);
-    *remainder = r - static_cast<float>(value);
-    return value;
-}
-
-}  // namespace
-
 int truncateWithRemainder(float r, float* remainder) {
-    return carryWhole(r, std::trunc(r), remainder);
+    return detail::wholeWithRemainder(r, std::trunc(r), remainder);
 }
 
 int roundWithRemainder(float r, float* remainder) {
     // nearbyint follows the rounding mode, which is to nearest, ties to even.
-    return carryWhole(r, std::nearbyint(r), remainder);
+    return detail::wholeWithRemainder(r, std::nearbyint(r), remainder);
 }
 
 _DeviceIntRec* createDevice(int num, int den, int threshold, int scheme, int profile, float cm,

@@ -103,7 +103,7 @@ bool addToTrackersMeasuring(TrackerRec* trackers, int dx, int dy, int ms, float 
         trackers[n].dx = sumsX[n] = static_cast<int>(sumX);
         trackers[n].dy = sumsY[n] = static_cast<int>(sumY);
         widest = std::max(widest, std::max(sumX + kExactSquaresReach, sumY + kExactSquaresReach));
-        ages[n] = detail::wrappingMillisecondDifference(ms, trackers[n].time);
+        ages[n] = detail::millisecondClockDifference(ms, trackers[n].time);
     }
     for (int n = 0; n < detail::kPredictableTrackerCount; ++n) {
         const float x = static_cast<float>(sumsX[n]);

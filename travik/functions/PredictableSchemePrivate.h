@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "travik/foundation/TimeDifferencePrivate.h"
+
 namespace travik {
 namespace detail {
 
@@ -25,13 +27,6 @@ const int kPredictableResetTimeMs = 300;          // trackers this old are ignor
 const double kPredictableMaxRelativeDifference = 0.2;
 const double kPredictableMaxDifference = 1.0;     // velocity units
 const int kPredictableInitialRange = 2;
-
-// later - earlier on a 32-bit millisecond clock that wraps: the true small
-// difference even across the wrap, and never an overflow.
-inline int wrappingMillisecondDifference(int later, int earlier) {
-    const uint32_t difference = static_cast<uint32_t>(later) - static_cast<uint32_t>(earlier);
-    return static_cast<int>(difference);  // modulo 2^32 (two's complement)
-}
 
 // The fixed direction masks of small motions (dx in -1 ... 1 and dy at most
 // 1; the callers differ in the lower bound of dy). First matching row wins.
@@ -147,7 +142,7 @@ Real walkTrackers(const Record& record, int ms, VelocityOf velocityOf) {
     for (int offset = 1; offset < count; ++offset) {
         index = index == 0 ? count - 1 : index - 1;
         const auto& tracker = record.trackers[index];
-        const int age = wrappingMillisecondDifference(ms, tracker.time);
+        const int age = millisecondClockDifference(ms, tracker.time);
         if (age >= record.resetTime || age < 0) break;
         mask &= tracker.direction;
         if (mask == 0) break;  // the motion no longer keeps one direction

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <utility>
 
+#include "travik/foundation/TimeDifferencePrivate.h"
 #include "travik/functions/PredictableSchemePrivate.h"
+#include "travik/functions/SaturatingConversionsPrivate.h"
 
 namespace travik {
 
@@ -13,21 +15,6 @@ namespace {
 
 const double kPi = 3.14159265358979323846;
 
-// A real count as the int the server's routines work with: truncated toward
-// zero; beyond the int range it saturates, and NaN gives 0.
-int truncateCount(double value) {
-    if (std::isnan(value)) return 0;
-    if (value >= 2147483648.0) return INT_MAX;
-    if (value <= -2147483649.0) return INT_MIN;
-    return static_cast<int>(value);
-}
-
-// floor(t / 1 ms) without overflow for any t.
-int64_t floorMilliseconds(TimeStamp::nanotime t) {
-    int64_t ms = t / TimeStamp::one_millisecond;
-    if (t % TimeStamp::one_millisecond < 0) --ms;
-    return ms;
-}
 
 }  // namespace
 
@@ -106,7 +93,7 @@ void Xorg121Acceleration::processVelocity(double dx, double dy, int ms) {
     // The direction of a real motion is that of its counts truncated toward
     // zero (whole already for a mouse).
     r.trackers[r.currentTracker] =
-        Xorg121TrackerRec{0.0, 0.0, ms, direction(truncateCount(dx), truncateCount(dy))};
+        Xorg121TrackerRec{0.0, 0.0, ms, direction(detail::truncateToInt(dx), detail::truncateToInt(dy))};
     const double factor = r.velocityScaling * r.constantAcceleration;
     r.velocity = detail::estimateVelocity(r, ms, factor, [](const Xorg121TrackerRec& tracker) {
         return std::sqrt(tracker.dx * tracker.dx + tracker.dy * tracker.dy);
@@ -154,8 +141,8 @@ void Xorg121Acceleration::acceleratePredictable(double* dx, double* dy, int ms) 
 }
 
 void Xorg121Acceleration::accelerateLightweight(double* dx, double* dy) const {
-    const int x = truncateCount(*dx);
-    const int y = truncateCount(*dy);
+    const int x = detail::truncateToInt(*dx);
+    const int y = detail::truncateToInt(*dy);
     const int num = config.num;
     const int den = config.den;
     if (num == 0 || den == 0) return;  // den 0: an undefined factor, acceleration off
@@ -197,10 +184,7 @@ int Xorg121Acceleration::computeDirection(int dx, int dy) {
 
 int Xorg121Acceleration::serverMilliseconds(TimeStamp::nanotime origin,
                                             TimeStamp::nanotime t) {
-    // In unsigned form: the difference wraps instead of overflowing.
-    const uint64_t difference =
-        static_cast<uint64_t>(floorMilliseconds(t)) - static_cast<uint64_t>(floorMilliseconds(origin));
-    return static_cast<int>(static_cast<uint32_t>(difference));
+    return detail::millisecondsFlooredWrapping(t, origin);
 }
 
 }  // namespace travik

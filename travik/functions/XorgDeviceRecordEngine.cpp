@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "travik/foundation/TimeDifferencePrivate.h"
 #include "travik/functions/PointerAcceleration.h"
 #include "travik/functions/XorgEnginePrivate.h"
 
@@ -10,15 +11,6 @@ namespace travik {
 namespace detail {
 
 namespace {
-
-// Milliseconds between origin and t, truncated toward zero, modulo 2^32.
-int millisecondsSince(TimeStamp::nanotime origin, TimeStamp::nanotime t) {
-    // Two's complement arithmetic in unsigned form: no overflow for any pair.
-    const int64_t elapsed =
-        static_cast<int64_t>(static_cast<uint64_t>(t) - static_cast<uint64_t>(origin));
-    const int64_t ms = elapsed / TimeStamp::one_millisecond;
-    return static_cast<int>(static_cast<uint32_t>(static_cast<uint64_t>(ms)));
-}
 
 // Releases a device record made by createDevice.
 struct DeviceRecordDeleter {
@@ -42,7 +34,7 @@ public:
         _DeviceIntRec* record = device.get();
         if (record->acceleration && record->acceleration->schemeRoutine)
             record->acceleration->schemeRoutine(record, 0, 2, values,
-                                                millisecondsSince(origin, t));
+                                                millisecondsTruncatedWrapping(t, origin));
 
         if (normalization) normalization->normalizeOutput(&values[0], &values[1]);
         *dxPixels = values[0];
