@@ -14,7 +14,6 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
-#include <linux/input.h>
 #include <pthread.h>
 #include <sys/prctl.h>
 #include <sys/select.h>
@@ -34,19 +33,33 @@
 
 #include "AllocationCounter.h"
 #include "SummaryReporter.h"
-#include "linuxEmulatedMice.h"
-#include "linuxReadCounter.h"
+#include "linuxEmulatedNode.h"
+#include "linuxEvdevFrames.h"
+#include "linuxFixtureCatalogue.h"
+#include "linuxSyscallSpy.h"
+#include "linuxTestbed.h"
 #include "travik/input/ZevozozuDevice.h"
 #include "travik/input/ZevozozuDeviceManager.h"
 
 namespace {
+
+using travik::emulation::CallCounts;
+using travik::emulation::EvdevEvent;
+using travik::emulation::linuxEmulatedNode;
+using travik::emulation::linuxEvdevFrames;
+using travik::emulation::linuxFixture;
+using travik::emulation::linuxFixtureCatalogue;
+using travik::emulation::linuxFixtureQuery;
+using travik::emulation::linuxSyscallSpy;
+using travik::emulation::linuxTestbed;
 
 const int kMaximumMice = 16;      // per set
 const int kBareSet = kMaximumMice;  // mice 16 ... 31 are read by the bare loop
 const int kRateHz = 1000;           // reports per second of every mouse
 const int kWarmUpFrames = 200;      // per mouse, before the measured window
 const int kMeasuredFrames = 2000;   // per mouse: a window of 2 s
-const std::size_t kReadBytes = 64 * sizeof(input_event);  // as the library reads at once
+const std::size_t kReadBytes = 64 * linuxEvdevFrames::kRecordBytes;  // as the library reads at once
+const int kFirstNumber = 100;  // mouse i is input, event and mouse <100 + i>
 const int kMiceCounts[] = {1, 4, 16};
 // Reads per wake-up counted as "one": a frame that arrives while a batch is
 // read makes one more read return data, in the bare loop as well.
@@ -64,10 +77,41 @@ std::int64_t cpuNs(clockid_t clock) {
     return used.tv_sec * 1000000000LL + used.tv_nsec;
 }
 
-bench::linuxEmulatedMice& mice() {
-    static bench::linuxEmulatedMice* instance =
-        new bench::linuxEmulatedMice(2 * kMaximumMice, DARARUDUV_DEVICE_FIXTURES
-                                     "/usb-mouse-high-speed.umockdev");
+// Two sets of identical USB mice at high speed: copies of such a device fixture, mouse i
+// numbered 100 + i (its event node /dev/input/event<100 + i>).
+class EmulatedMice {
+public:
+    explicit EmulatedMice(int count) {
+        const linuxFixture& model = linuxFixtureCatalogue::devices().first(
+            linuxFixtureQuery().require("bus", "usb").require("format", "evdev").require(
+                "usbSpeedMbps", "480"));
+        for (int i = 0; i < count; ++i) {
+            copies.push_back(model.renumbered(kFirstNumber + i));
+            testbed.load(copies.back());  // announced to whoever listens to uevents then
+            nodes.push_back(testbed.node(copies.back().node()));
+        }
+    }
+    const std::string& node(int i) const { return nodes[i].path(); }
+    // The device URI the library gives mouse i.
+    std::string uri(int i) const { return copies[i].uri(); }
+    const linuxEmulatedNode& hardware(int i) const { return nodes[i]; }
+    std::string terminal(int i) const { return nodes[i].terminal(); }
+    // Sends the uevents of a mouse leaving ("remove", children first) or arriving again
+    // ("add"). Send one mouse's uevents at a time and let a listener handle them before the
+    // next: the emulation queues only a few.
+    void announce(int i, const char* action) {
+        if (std::strcmp(action, "remove") == 0) testbed.unplug(copies[i]);
+        else testbed.announce(copies[i], action);
+    }
+
+private:
+    linuxTestbed testbed;  // lives as long as the process
+    std::vector<linuxFixture> copies;
+    std::vector<linuxEmulatedNode> nodes;
+};
+
+EmulatedMice& mice() {
+    static EmulatedMice* instance = new EmulatedMice(2 * kMaximumMice);
     return *instance;
 }
 
@@ -99,26 +143,12 @@ struct Lane {
     }
 };
 
-// REL_X = frame, REL_Y = 1, SYN_REPORT, as one write.
-void writeFrame(int fd, int frame) {
-    input_event events[3];
-    std::memset(events, 0, sizeof(events));
-    events[0].type = EV_REL;
-    events[0].code = REL_X;
-    events[0].value = frame;
-    events[1].type = EV_REL;
-    events[1].code = REL_Y;
-    events[1].value = 1;
-    events[2].type = EV_SYN;
-    events[2].code = SYN_REPORT;
-    const char* bytes = reinterpret_cast<const char*>(events);
-    std::size_t done = 0;
-    while (done < sizeof(events)) {
-        const ssize_t written = write(fd, bytes + done, sizeof(events) - done);
-        if (written < 0 && errno == EINTR) continue;
-        if (written < 0) throw std::runtime_error("delivery bench: cannot write a frame");
-        done += static_cast<std::size_t>(written);
-    }
+// REL_X = frame, REL_Y = 1, SYN_REPORT, as one write (without an allocation: they are
+// counted during the window).
+void writeFrame(const linuxEmulatedNode& node, int frame) {
+    const EvdevEvent events[3] = {linuxEvdevFrames::relX(frame), linuxEvdevFrames::relY(1),
+                                  linuxEvdevFrames::syn()};
+    node.writeEvents(events, 3);
 }
 
 void sleepUntil(std::int64_t ns) {
@@ -148,7 +178,7 @@ void playFrames(std::vector<Lane>& lanes, int firstMouse, int first, int last) {
 struct Outcome {
     std::vector<std::int64_t> latenciesNs;
     std::int64_t cpuNs = 0;
-    bench::ReadCounts reads;
+    CallCounts reads;
     std::uint64_t allocations = 0;  // operator new calls of the process during the window
 };
 
@@ -216,10 +246,9 @@ struct BareReader {
                     break;
                 }
                 ++dataReads;
-                for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(input_event)) <= count;
-                     at += sizeof(input_event)) {
-                    input_event event;
-                    std::memcpy(&event, buffer + at, sizeof(event));
+                const ssize_t record = static_cast<ssize_t>(linuxEvdevFrames::kRecordBytes);
+                for (ssize_t at = 0; at + record <= count; at += record) {
+                    const EvdevEvent event = linuxEvdevFrames::decode(buffer + at);
                     if (event.type == EV_REL && event.code == REL_X) x = event.value;
                     if (event.type == EV_SYN && event.code == SYN_REPORT) {
                         if (Lane* current = lane.load(std::memory_order_acquire))
@@ -364,13 +393,13 @@ Outcome libraryWindow(int count) {
     Outcome outcome;
     std::int64_t cpuBefore = 0;
     for (int i = 0; i < count; ++i) cpuBefore += cpuNs(lanes[i].readerClock);
-    bench::watchTerminals(terminals);
+    linuxSyscallSpy::watch(terminals);
     const std::uint64_t allocationsBefore = bench::allocationCount();
     playFrames(lanes, 0, 1, kMeasuredFrames);
     usleep(50000);
     outcome.allocations = bench::allocationCount() - allocationsBefore;
-    outcome.reads = bench::readCounts();
-    bench::watchTerminals({});
+    outcome.reads = linuxSyscallSpy::counts();
+    linuxSyscallSpy::watch({});
     for (int i = 0; i < count; ++i) outcome.cpuNs += cpuNs(lanes[i].readerClock);
     outcome.cpuNs -= cpuBefore;
     for (int i = 0; i < count; ++i) library().lanes[i].store(nullptr);
@@ -485,6 +514,9 @@ int main(int argc, char** argv) {
     // Sleeps of the frame writer end when asked, not up to 50 us later.
     prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
     try {
+        if (!linuxSyscallSpy::installed())
+            throw std::runtime_error("bench_delivery: the read counter is not interposed "
+                                     "(the executable must export it)");
         mice();
     } catch (const std::exception& error) {
         std::cerr << error.what() << std::endl;

@@ -5,13 +5,9 @@
 # - Every other one runs against devices emulated by umockdev (tests/fixtures/devices): it is run
 #   through umockdev-wrapper (the ctest launcher, also used to list its tests) and labelled
 #   "umockdev". Without umockdev these are not built, with a note.
-# The helpers linuxTestbed.cpp (the emulated machine) and linuxSyscallSpy.cpp (interposed ioctl
-# and read, exported from the executable so that they come before the preload library's and the
-# C library's) go into every umockdev executable.
-
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(UMOCKDEV IMPORTED_TARGET umockdev-1.0)
-find_program(UMOCKDEV_WRAPPER umockdev-wrapper)
+# Every umockdev executable links the emulated machine (support/emulation) with the GoogleTest
+# fixture built on it (linuxInputFixture.cpp, linuxCallbackLogs.cpp), and interposes the
+# syscall spy (dararuduv_add_syscall_spy). The decoder's test takes only the evdev records.
 
 set(linux_test_dir ${CMAKE_SOURCE_DIR}/tests/input)
 file(GLOB linux_input_tests CONFIGURE_DEPENDS ${linux_test_dir}/linux*Test.cpp)
@@ -20,19 +16,19 @@ foreach(test_source IN LISTS linux_input_tests)
   get_filename_component(test_name ${test_source} NAME_WE)
   if(test_name STREQUAL "linuxInputDecoderTest")
     travik_add_test_executable(${test_name} SOURCES ${test_source} LABELS unit
-                               LIBRARIES PkgConfig::LIBUDEV)
-  elseif(UMOCKDEV_FOUND AND UMOCKDEV_WRAPPER)
+                               LIBRARIES PkgConfig::LIBUDEV dararuduv_evdev_frames)
+  elseif(DARARUDUV_HAVE_UMOCKDEV)
     travik_add_test_executable(${test_name}
-      SOURCES ${test_source} ${linux_test_dir}/linuxTestbed.cpp
-              ${linux_test_dir}/linuxSyscallSpy.cpp
+      SOURCES ${test_source} ${linux_test_dir}/linuxInputFixture.cpp
+              ${linux_test_dir}/linuxCallbackLogs.cpp
       LABELS umockdev
-      LIBRARIES PkgConfig::UMOCKDEV ${CMAKE_DL_LIBS}
+      LIBRARIES dararuduv_emulation
       LAUNCHER ${UMOCKDEV_WRAPPER})
-    set_target_properties(${test_name} PROPERTIES ENABLE_EXPORTS ON)
+    dararuduv_add_syscall_spy(${test_name})
   endif()
 endforeach()
 
-if(NOT (UMOCKDEV_FOUND AND UMOCKDEV_WRAPPER))
+if(NOT DARARUDUV_HAVE_UMOCKDEV)
   message(STATUS "umockdev not found: the Linux input tests against emulated devices are not built "
                  "(scripts/install-deps installs it)")
 endif()

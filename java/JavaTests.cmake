@@ -3,8 +3,8 @@
 # Each test class java/src/test/java/org/dararuduv/*Test.java becomes the ctest "java.<Class>",
 # run by junit5's console launcher in a JVM of its own with -Xcheck:jni (a JNI warning fails
 # the test), labelled "java". A class tagged @Tag("umockdev") runs in a JVM started under
-# umockdev-wrapper with the native helper dararuduv_emulated_machine (which drives the testbed
-# of tests/input/linuxTestbed.cpp), labelled "umockdev" too; a class tagged @Tag("xvfb") runs
+# umockdev-wrapper with the native helper dararuduv_emulated_machine (which drives the emulated
+# machine of support/emulation), labelled "umockdev" too; a class tagged @Tag("xvfb") runs
 # with DISPLAY naming a private Xvfb (run-with-xvfb.sh), labelled "xvfb" too. Without umockdev,
 # or without X11 and Xvfb, those classes are not registered, with a note.
 #
@@ -29,28 +29,17 @@ add_jar(dararuduv_tests_jar
   GENERATE_NATIVE_HEADERS dararuduv_tests_jni_headers DESTINATION ${CMAKE_CURRENT_BINARY_DIR}/test-jni)
 get_target_property(tests_jar dararuduv_tests_jar JAR_FILE)
 
-# The emulated machine: umockdev's testbed in the JVM's own process.
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(TRAVIK_JAVA_UMOCKDEV IMPORTED_TARGET umockdev-1.0)
-find_program(UMOCKDEV_WRAPPER umockdev-wrapper)
-find_program(UMOCKDEV_RUN umockdev-run)
-find_package(GTest)
-set(have_machine OFF)
-if(TRAVIK_JAVA_UMOCKDEV_FOUND AND UMOCKDEV_WRAPPER AND GTest_FOUND)
-  set(have_machine ON)
+# The emulated machine: umockdev's testbed in the JVM's own process (support/emulation).
+set(have_machine ${DARARUDUV_HAVE_UMOCKDEV})
+if(have_machine)
   add_library(dararuduv_emulated_machine MODULE
-    ${CMAKE_CURRENT_SOURCE_DIR}/src/test/native/linuxEmulatedMachine.cpp
-    ${CMAKE_SOURCE_DIR}/tests/input/linuxTestbed.cpp)
-  target_include_directories(dararuduv_emulated_machine PRIVATE ${CMAKE_SOURCE_DIR}/tests/input)
-  # linuxTestbed.cpp comes with the GoogleTest fixture of the native tests: hence gtest.
+    ${CMAKE_CURRENT_SOURCE_DIR}/src/test/native/linuxEmulatedMachine.cpp)
   target_link_libraries(dararuduv_emulated_machine PRIVATE
-    dararuduv dararuduv_tests_jni_headers PkgConfig::TRAVIK_JAVA_UMOCKDEV GTest::gtest)
-  target_compile_definitions(dararuduv_emulated_machine PRIVATE
-    TRAVIK_TEST_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures")
+    dararuduv_emulation dararuduv_tests_jni_headers)
   set_target_properties(dararuduv_emulated_machine PROPERTIES
     PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 else()
-  message(STATUS "umockdev (or GoogleTest) not found: the Java hot-plug tests are not built "
+  message(STATUS "umockdev not found: the Java hot-plug tests are not built "
                  "(scripts/install-deps installs umockdev)")
 endif()
 

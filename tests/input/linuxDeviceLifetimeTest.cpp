@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "linuxInputFixture.h"
 #include "linuxSyscallSpy.h"
-#include "linuxTestbed.h"
 #include "travik/input/ZevozozuDevice.h"
 #include "travik/input/ZevozozuDeviceManager.h"
 
@@ -21,9 +21,17 @@ namespace travik {
 namespace test {
 namespace {
 
-const char kMouse[] = "usb-mouse";
-const char kNode[] = "/dev/input/event5";
-const char kUri[] = "input:/dev/input/event5";
+using emulation::GrabRequest;
+using emulation::linuxSyscallSpy;
+
+// The mouse of these tests: a USB mouse read through its event node; and a device read as
+// PS/2 packets beside it.
+const linuxFixture& mouse() {
+    return fixtures().first(linuxFixtureQuery().require("bus", "usb").require("format", "evdev"));
+}
+const linuxFixture& packetDevice() {
+    return fixtures().first(linuxFixtureQuery().require("format", "ps2").exclude("kind", "merged"));
+}
 
 // A callback that stops inside until the test lets it go.
 struct Gate {
@@ -53,65 +61,65 @@ struct SelfDestroying {
 class linuxDeviceLifetimeTest : public LinuxInputTest {};
 
 TEST_F(linuxDeviceLifetimeTest, UnpluggingWhileTheCallbackRunsWaitsForItWithoutDeadlock) {
-    plugAndWait(kMouse, kUri);
+    plugAndWait(mouse());
     ReportLog log;
     Gate gate;
     log.onReport = [&](const Report&) { gate.pass(); };
-    const DevicePtr device = make(kUri);
+    const DevicePtr device = make(mouse().uri());
     device->setZevozozuCallback(ReportLog::callback, &log);
-    testbed().write(kNode, evdevBytes({relX(1), kSyn}));
+    testbed().write(mouse().node(), evdevBytes({relX(1), kSyn}));
     ASSERT_TRUE(waitUntil([&] { return gate.entered.load(); }));
 
-    testbed().unplug(kMouse);
+    testbed().unplug(mouse());
     // The removal waits for the callback; the manager stays usable meanwhile.
     EXPECT_EQ(ZevozozuDeviceManager::get()->getDescriptorCount(), 1u);
     const DevicePtr other = make("any:");
     EXPECT_TRUE(other->isActive());
     gate.open = true;
 
-    ASSERT_TRUE(waitForAttached(kUri, false));
+    ASSERT_TRUE(Attached::waitFor(mouse().uri(), false));
     EXPECT_TRUE(waitUntil([&] { return !device->isActive() && !other->isActive(); }));
     EXPECT_EQ(log.reports().size(), 1u);
     // The event thread goes on: a device plugged in again is registered afresh
     // and read by a new reader.
-    plugAndWait(kMouse, kUri);
+    plugAndWait(mouse());
     ASSERT_TRUE(waitUntil([&] { return device->isActive(); }));
-    testbed().write(kNode, evdevBytes({relX(2), kSyn}));
+    testbed().write(mouse().node(), evdevBytes({relX(2), kSyn}));
     ASSERT_TRUE(log.waitForCount(2));
     EXPECT_EQ(log.reports()[1].dx, 2);
 }
 
 TEST_F(linuxDeviceLifetimeTest, ACallbackMayDestroyItsOwnDevice) {
-    plugAndWait(kMouse, kUri);
+    plugAndWait(mouse());
     ReportLog doomedLog;
     ReportLog survivorLog;
-    ZevozozuDevice* doomed = ZevozozuDevice::create(kUri);
+    ZevozozuDevice* doomed = ZevozozuDevice::create(mouse().uri());
     doomedLog.onReport = [&](const Report&) {
         delete doomed;
         doomed = nullptr;
     };
     doomed->setZevozozuCallback(ReportLog::callback, &doomedLog);
-    const DevicePtr survivor = make(kUri);
+    const DevicePtr survivor = make(mouse().uri());
     survivor->setZevozozuCallback(ReportLog::callback, &survivorLog);
     // Two frames of one batch: the first destroys the first device, which
     // gets no second call; the second device bound to the node gets both.
-    testbed().write(kNode, evdevBytes({relX(1), kSyn, relX(2), kSyn}));
+    testbed().write(mouse().node(), evdevBytes({relX(1), kSyn, relX(2), kSyn}));
     ASSERT_TRUE(survivorLog.waitForCount(2));
     EXPECT_EQ(doomedLog.reports().size(), 1u);
     EXPECT_EQ(doomed, nullptr);
-    testbed().write(kNode, evdevBytes({relX(3), kSyn}));
+    testbed().write(mouse().node(), evdevBytes({relX(3), kSyn}));
     ASSERT_TRUE(survivorLog.waitForCount(3));
     EXPECT_EQ(doomedLog.reports().size(), 1u);
 }
 
 TEST_F(linuxDeviceLifetimeTest, DestroyingADeviceWaitsUntilItsCallbackReturns) {
-    plugAndWait(kMouse, kUri);
+    plugAndWait(mouse());
     ReportLog log;
     Gate gate;
     log.onReport = [&](const Report&) { gate.pass(); };
-    ZevozozuDevice* device = ZevozozuDevice::create(kUri);
+    ZevozozuDevice* device = ZevozozuDevice::create(mouse().uri());
     device->setZevozozuCallback(ReportLog::callback, &log);
-    testbed().write(kNode, evdevBytes({relX(1), kSyn}));
+    testbed().write(mouse().node(), evdevBytes({relX(1), kSyn}));
     ASSERT_TRUE(waitUntil([&] { return gate.entered.load(); }));
 
     std::atomic<bool> destroyed{false};
@@ -129,23 +137,23 @@ TEST_F(linuxDeviceLifetimeTest, DestroyingADeviceWaitsUntilItsCallbackReturns) {
     EXPECT_TRUE(callbackDoneAtReturn.load()) << "the destructor returned before the callback";
     // Nothing more reaches the destroyed device's callback.
     ReportLog witnessLog;  // outlives the device it serves
-    const DevicePtr witness = make(kUri);
+    const DevicePtr witness = make(mouse().uri());
     witness->setZevozozuCallback(ReportLog::callback, &witnessLog);
-    testbed().write(kNode, evdevBytes({relX(2), kSyn}));
+    testbed().write(mouse().node(), evdevBytes({relX(2), kSyn}));
     ASSERT_TRUE(witnessLog.waitForCount(1));
     EXPECT_EQ(log.reports().size(), 1u);
 }
 
 TEST_F(linuxDeviceLifetimeTest, DevicesComeAndGoWhileReportsFlow) {
-    plugAndWait(kMouse, kUri);
-    plugAndWait("ps2-touchpad", "input:/dev/input/mouse8");
+    plugAndWait(mouse());
+    plugAndWait(packetDevice());
     std::atomic<bool> stop{false};
     std::atomic<int> written{0};
     // The hardware side: both nodes report without pause.
     std::thread hardware([&] {
         while (!stop) {
-            testbed().write(kNode, evdevBytes({relX(1), kSyn}));
-            testbed().write("/dev/input/mouse8", {0x08, 1, 0});
+            testbed().write(mouse().node(), evdevBytes({relX(1), kSyn}));
+            testbed().write(packetDevice().node(), {0x08, 1, 0});
             ++written;
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
@@ -171,8 +179,9 @@ TEST_F(linuxDeviceLifetimeTest, DevicesComeAndGoWhileReportsFlow) {
             else waitUntil([&] { return own.done.load(); });
         }
     };
+    const std::string packetUri = packetDevice().uri();
     std::thread first(churn, "any:");
-    std::thread second(churn, "input:/dev/input/mouse8");
+    std::thread second(churn, packetUri.c_str());
     first.join();
     second.join();
     stop = true;
@@ -180,9 +189,9 @@ TEST_F(linuxDeviceLifetimeTest, DevicesComeAndGoWhileReportsFlow) {
     EXPECT_GT(written.load(), 0);
     // Still in working order.
     ReportLog log;
-    const DevicePtr device = make(kUri);
+    const DevicePtr device = make(mouse().uri());
     device->setZevozozuCallback(ReportLog::callback, &log);
-    testbed().write(kNode, evdevBytes({relX(7), kSyn}));
+    testbed().write(mouse().node(), evdevBytes({relX(7), kSyn}));
     ASSERT_TRUE(waitUntil([&] {
         for (const Report& report : log.reports()) {
             if (report.dx == 7) return true;
@@ -195,20 +204,21 @@ class linuxSeizeTest : public LinuxInputTest {
 protected:
     void SetUp() override {
         LinuxInputTest::SetUp();
-        clearGrabRequests();
+        linuxSyscallSpy::clearGrabRequests();
     }
     static std::vector<long> grabValues() {
         std::vector<long> values;
-        for (const GrabRequest& request : grabRequests()) values.push_back(request.value);
+        for (const GrabRequest& request : linuxSyscallSpy::grabRequests())
+            values.push_back(request.value);
         return values;
     }
 };
 
 TEST_F(linuxSeizeTest, SeizingDevicesShareOneGrab) {
-    plugAndWait(kMouse, kUri);
-    DevicePtr first = make(std::string(kUri) + "?seize=1");
+    plugAndWait(mouse());
+    DevicePtr first = make(mouse().uri() + "?seize=1");
     DevicePtr second = make("any:?seize");
-    DevicePtr bystander = make(kUri);  // not seizing
+    DevicePtr bystander = make(mouse().uri());  // not seizing
     ASSERT_TRUE(second->isActive());
     EXPECT_EQ(grabValues(), std::vector<long>({1})) << "grabbed once, by the first";
 
@@ -218,18 +228,18 @@ TEST_F(linuxSeizeTest, SeizingDevicesShareOneGrab) {
     second.reset();  // the last one releases
     EXPECT_EQ(grabValues(), std::vector<long>({1, 0}));
     // All requests went to one descriptor.
-    const std::vector<GrabRequest> requests = grabRequests();
+    const std::vector<GrabRequest> requests = linuxSyscallSpy::grabRequests();
     EXPECT_EQ(requests[0].fd, requests[1].fd);
 }
 
 TEST_F(linuxSeizeTest, UnpluggingReleasesAndReBindingGrabsAgain) {
-    plugAndWait(kMouse, kUri);
+    plugAndWait(mouse());
     const DevicePtr seizing = make("any:?seize=1");
     ASSERT_TRUE(seizing->isActive());
-    unplugAndWait(kMouse, kUri);
+    unplugAndWait(mouse());
     ASSERT_TRUE(waitUntil([&] { return !seizing->isActive(); }));
     EXPECT_EQ(grabValues(), std::vector<long>({1, 0})) << "released with the lost device";
-    plugAndWait(kMouse, kUri);
+    plugAndWait(mouse());
     ASSERT_TRUE(waitUntil([&] { return seizing->isActive(); }));
     EXPECT_EQ(grabValues(), std::vector<long>({1, 0, 1})) << "the new node is grabbed";
 }

@@ -1,7 +1,8 @@
 // Reports read from the nodes of the machine emulated by umockdev: bytes
 // written into an emulated node as its hardware would write them reach the
 // callbacks of the system devices bound to it, one callback per evdev frame
-// or PS/2 packet, with the batch's time stamp.
+// or PS/2 packet, with the batch's time stamp. The tests of one node format
+// run over every fixture whose node delivers it.
 
 #include <gtest/gtest.h>
 #include <linux/input.h>
@@ -12,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "linuxInputFixture.h"
 #include "linuxSyscallSpy.h"
-#include "linuxTestbed.h"
 #include "travik/functions/TransferFunction.h"
 #include "travik/input/ZevozozuDevice.h"
 #include "travik/output/DisplayDevice.h"
@@ -22,36 +23,40 @@ namespace travik {
 namespace test {
 namespace {
 
+using emulation::linuxSyscallSpy;
+
 Event left(int value) { return Event{EV_KEY, BTN_LEFT, value}; }
 
-struct Node {
-    const char* fixture;
-    const char* node;  // also the device's URI after "input:"
-};
-// The fixtures read as evdev records, and those read as PS/2 packets.
-const Node kEvdevNodes[] = {{"usb-mouse", "/dev/input/event5"},
-                            {"usb-mouse-high-speed", "/dev/input/event7"},
-                            {"ps2-mouse", "/dev/input/event9"}};
-const Node kPacketNodes[] = {{"ps2-touchpad", "/dev/input/mouse8"}, {"mice", "/dev/input/mice"}};
+// Fixtures read as evdev records, and those read as PS/2 packets.
+const linuxFixtureQuery kEvdev = linuxFixtureQuery().require("format", "evdev");
+const linuxFixtureQuery kPackets = linuxFixtureQuery().require("format", "ps2");
 
-std::string uriOf(const Node& node) { return std::string("input:") + node.node; }
+// Watches the reads of the node's descriptors (linuxSyscallSpy), failing them with error
+// when it is not 0.
+void watchReadsOf(const linuxTestbed& testbed, const std::string& node, int error = 0) {
+    linuxSyscallSpy::watch({testbed.terminalOf(node)});
+    linuxSyscallSpy::failReads(error);
+}
 
-class linuxDeviceReadingTest : public LinuxInputTest {
+class linuxDeviceReadingTest : public LinuxFixtureTest {
 protected:
-    // Plugs the node's fixture and binds a device with a ReportLog to it.
-    DevicePtr bind(const Node& node, ReportLog& log) {
-        plugAndWait(node.fixture, uriOf(node));
-        DevicePtr device = make(uriOf(node));
-        EXPECT_TRUE(device->isActive()) << node.fixture;
+    // Plugs the fixture and binds a device with a ReportLog to it.
+    DevicePtr bind(ReportLog& log) {
+        plugAndWait(fixture());
+        DevicePtr device = make(fixture().uri());
+        EXPECT_TRUE(device->isActive()) << fixture().name();
         device->setZevozozuCallback(ReportLog::callback, &log);
         return device;
     }
+    void write(const std::vector<unsigned char>& bytes) { testbed().write(fixture().node(), bytes); }
     void TearDown() override {
-        watchReadsOf("");
-        answerKeyState(-1);
+        linuxSyscallSpy::watch({});
+        linuxSyscallSpy::answerKeyState(-1);
         LinuxInputTest::TearDown();
     }
 };
+class linuxEvdevReadingTest : public linuxDeviceReadingTest {};
+class linuxPacketReadingTest : public linuxDeviceReadingTest {};
 
 void expectReport(const Report& report, int dx, int dy, int buttons, const std::string& what) {
     EXPECT_EQ(report.dx, dx) << what;
@@ -59,109 +64,103 @@ void expectReport(const Report& report, int dx, int dy, int buttons, const std::
     EXPECT_EQ(report.buttons, buttons) << what;
 }
 
-TEST_F(linuxDeviceReadingTest, EvdevFramesAreOneCallbackEach) {
-    for (const Node& node : kEvdevNodes) {
-        ReportLog log;
-        const DevicePtr device = bind(node, log);
-        const TimeStamp::nanotime before = TimeStamp::now();
-        // Two frames in one write: one batch, two callbacks, one time stamp.
-        testbed().write(node.node, evdevBytes({relX(3), relX(5), kSyn, relY(-2), left(1), kSyn}));
-        ASSERT_TRUE(log.waitForCount(2)) << node.fixture;
-        testbed().write(node.node, evdevBytes({relX(1), kSyn}));
-        testbed().write(node.node, evdevBytes({left(0), kSyn}));
-        ASSERT_TRUE(log.waitForCount(4)) << node.fixture;
-        const std::vector<Report> reports = log.reports();
-        ASSERT_EQ(reports.size(), 4u) << node.fixture;
-        expectReport(reports[0], 5, 0, 0, std::string(node.fixture) + ": later REL_X wins");
-        expectReport(reports[1], 0, -2, 1, std::string(node.fixture) + ": press");
-        expectReport(reports[2], 1, 0, 1, std::string(node.fixture) + ": still held");
-        expectReport(reports[3], 0, 0, 0, std::string(node.fixture) + ": release");
-        EXPECT_EQ(reports[0].timestamp, reports[1].timestamp) << node.fixture;
-        EXPECT_GE(reports[0].timestamp, before) << node.fixture;
-        EXPECT_GE(reports[2].timestamp, reports[1].timestamp) << node.fixture;
-        // Every report of a device comes on its reader thread.
-        EXPECT_NE(reports[0].thread, std::this_thread::get_id());
-        for (const Report& report : reports) EXPECT_EQ(report.thread, reports[0].thread);
-        unplugAndWait(node.fixture, uriOf(node));
-    }
-}
-
-TEST_F(linuxDeviceReadingTest, PacketsAreOneCallbackEachWithDyGrowingDownwards) {
-    for (const Node& node : kPacketNodes) {
-        ReportLog log;
-        const DevicePtr device = bind(node, log);
-        // Two packets in one write; the packets count upward motion as positive.
-        testbed().write(node.node, {0x08, 4, 3, 0x09 | 0x20, 0, 0xfe});
-        ASSERT_TRUE(log.waitForCount(2)) << node.fixture;
-        const std::vector<Report> reports = log.reports();
-        expectReport(reports[0], 4, -3, 0, std::string(node.fixture) + ": up is negative dy");
-        expectReport(reports[1], 0, 2, 1, std::string(node.fixture) + ": down is positive dy");
-        EXPECT_EQ(reports[0].timestamp, reports[1].timestamp) << node.fixture;
-        unplugAndWait(node.fixture, uriOf(node));
-    }
-}
-
-TEST_F(linuxDeviceReadingTest, TrailingPartialEventsAndPacketsWaitForTheirRest) {
-    {
-        ReportLog log;
-        const DevicePtr device = bind(kEvdevNodes[0], log);
-        const std::vector<unsigned char> bytes = evdevBytes({relX(3), kSyn, relY(7), kSyn});
-        const std::size_t cut = 2 * sizeof(input_event) + 10;  // inside REL_Y 7
-        testbed().write("/dev/input/event5", {bytes.begin(), bytes.begin() + cut});
-        ASSERT_TRUE(log.waitForCount(1));
-        testbed().write("/dev/input/event5", {bytes.begin() + cut, bytes.end()});
-        ASSERT_TRUE(log.waitForCount(2));
-        const std::vector<Report> reports = log.reports();
-        ASSERT_EQ(reports.size(), 2u);
-        expectReport(reports[0], 3, 0, 0, "before the cut");
-        expectReport(reports[1], 0, 7, 0, "the completed event");
-    }
-    {
-        ReportLog log;
-        const DevicePtr device = bind(kPacketNodes[0], log);
-        testbed().write("/dev/input/mouse8", {0x08, 1, 1, 0x09});
-        ASSERT_TRUE(log.waitForCount(1));
-        testbed().write("/dev/input/mouse8", {2, 0xff});
-        ASSERT_TRUE(log.waitForCount(2));
-        const std::vector<Report> reports = log.reports();
-        ASSERT_EQ(reports.size(), 2u);
-        expectReport(reports[0], 1, -1, 0, "before the cut");
-        expectReport(reports[1], 2, 1, 1, "the completed packet");
-    }
-}
-
-TEST_F(linuxDeviceReadingTest, ManyEventsArriveInFewReads) {
+TEST_P(linuxEvdevReadingTest, FramesAreOneCallbackEach) {
     ReportLog log;
-    const DevicePtr device = bind(kEvdevNodes[0], log);
-    watchReadsOf(testbed().terminalOf("/dev/input/event5"));
+    const DevicePtr device = bind(log);
+    const TimeStamp::nanotime before = TimeStamp::now();
+    // Two frames in one write: one batch, two callbacks, one time stamp.
+    write(evdevBytes({relX(3), relX(5), kSyn, relY(-2), left(1), kSyn}));
+    ASSERT_TRUE(log.waitForCount(2));
+    write(evdevBytes({relX(1), kSyn}));
+    write(evdevBytes({left(0), kSyn}));
+    ASSERT_TRUE(log.waitForCount(4));
+    const std::vector<Report> reports = log.reports();
+    ASSERT_EQ(reports.size(), 4u);
+    expectReport(reports[0], 5, 0, 0, "later REL_X wins");
+    expectReport(reports[1], 0, -2, 1, "press");
+    expectReport(reports[2], 1, 0, 1, "still held");
+    expectReport(reports[3], 0, 0, 0, "release");
+    EXPECT_EQ(reports[0].timestamp, reports[1].timestamp);
+    EXPECT_GE(reports[0].timestamp, before);
+    EXPECT_GE(reports[2].timestamp, reports[1].timestamp);
+    // Every report of a device comes on its reader thread.
+    EXPECT_NE(reports[0].thread, std::this_thread::get_id());
+    for (const Report& report : reports) EXPECT_EQ(report.thread, reports[0].thread);
+}
+
+TEST_P(linuxPacketReadingTest, PacketsAreOneCallbackEachWithDyGrowingDownwards) {
+    ReportLog log;
+    const DevicePtr device = bind(log);
+    // Two packets in one write; the packets count upward motion as positive.
+    write({0x08, 4, 3, 0x09 | 0x20, 0, 0xfe});
+    ASSERT_TRUE(log.waitForCount(2));
+    const std::vector<Report> reports = log.reports();
+    expectReport(reports[0], 4, -3, 0, "up is negative dy");
+    expectReport(reports[1], 0, 2, 1, "down is positive dy");
+    EXPECT_EQ(reports[0].timestamp, reports[1].timestamp);
+}
+
+TEST_P(linuxEvdevReadingTest, TrailingPartialEventsWaitForTheirRest) {
+    ReportLog log;
+    const DevicePtr device = bind(log);
+    const std::vector<unsigned char> bytes = evdevBytes({relX(3), kSyn, relY(7), kSyn});
+    const std::size_t cut = 2 * Frames::kRecordBytes + 10;  // inside REL_Y 7
+    write({bytes.begin(), bytes.begin() + cut});
+    ASSERT_TRUE(log.waitForCount(1));
+    write({bytes.begin() + cut, bytes.end()});
+    ASSERT_TRUE(log.waitForCount(2));
+    const std::vector<Report> reports = log.reports();
+    ASSERT_EQ(reports.size(), 2u);
+    expectReport(reports[0], 3, 0, 0, "before the cut");
+    expectReport(reports[1], 0, 7, 0, "the completed event");
+}
+
+TEST_P(linuxPacketReadingTest, TrailingPartialPacketsWaitForTheirRest) {
+    ReportLog log;
+    const DevicePtr device = bind(log);
+    write({0x08, 1, 1, 0x09});
+    ASSERT_TRUE(log.waitForCount(1));
+    write({2, 0xff});
+    ASSERT_TRUE(log.waitForCount(2));
+    const std::vector<Report> reports = log.reports();
+    ASSERT_EQ(reports.size(), 2u);
+    expectReport(reports[0], 1, -1, 0, "before the cut");
+    expectReport(reports[1], 2, 1, 1, "the completed packet");
+}
+
+TEST_P(linuxEvdevReadingTest, ManyEventsArriveInFewReads) {
+    ReportLog log;
+    const DevicePtr device = bind(log);
+    watchReadsOf(testbed(), fixture().node());
     const int frames = 30;  // 60 events
     std::vector<unsigned char> bytes;
     for (int i = 1; i <= frames; ++i) {
         const std::vector<unsigned char> frame = evdevBytes({relX(i), kSyn});
         bytes.insert(bytes.end(), frame.begin(), frame.end());
     }
-    testbed().write("/dev/input/event5", bytes);
+    write(bytes);
     ASSERT_TRUE(log.waitForCount(frames));
     const std::vector<Report> reports = log.reports();
     for (int i = 0; i < frames; ++i) EXPECT_EQ(reports[i].dx, i + 1);
     // One event per read would take 60 reads.
-    EXPECT_LT(readsWithData(), 15u);
+    EXPECT_LT(linuxSyscallSpy::counts().dataReads, 15u);
 }
 
-TEST_F(linuxDeviceReadingTest, ButtonStateIsKeptWhileNoDeviceIsBound) {
-    plugAndWait("usb-mouse", "input:/dev/input/event5");
-    watchReadsOf(testbed().terminalOf("/dev/input/event5"));
-    testbed().write("/dev/input/event5", evdevBytes({left(1), kSyn}));
-    ASSERT_TRUE(waitUntil([] { return readsWithData() >= 1; })) << "the reader read the press";
+TEST_P(linuxEvdevReadingTest, ButtonStateIsKeptWhileNoDeviceIsBound) {
+    plugAndWait(fixture());
+    watchReadsOf(testbed(), fixture().node());
+    write(evdevBytes({left(1), kSyn}));
+    ASSERT_TRUE(waitUntil([] { return linuxSyscallSpy::counts().dataReads >= 1; }))
+        << "the reader read the press";
     ReportLog log;
-    const DevicePtr device = make("input:/dev/input/event5");
+    const DevicePtr device = make(fixture().uri());
     device->setZevozozuCallback(ReportLog::callback, &log);
-    testbed().write("/dev/input/event5", evdevBytes({relX(1), kSyn}));
+    write(evdevBytes({relX(1), kSyn}));
     ASSERT_TRUE(log.waitForCount(1));
     expectReport(log.reports()[0], 1, 0, 1, "pressed before the device was bound");
 }
 
-TEST_F(linuxDeviceReadingTest, SynDroppedDiscardsTheTornFrameAndReadsTheButtonsBack) {
+TEST_P(linuxEvdevReadingTest, SynDroppedDiscardsTheTornFrameAndReadsTheButtonsBack) {
     struct Case {
         const char* what;
         int keyState;  // the device's EVIOCGKEY answer; -1: the request fails
@@ -172,51 +171,49 @@ TEST_F(linuxDeviceReadingTest, SynDroppedDiscardsTheTornFrameAndReadsTheButtonsB
         {"without an answer the state before the overflow stays", -1, 1},
     };
     for (const Case& c : cases) {
-        answerKeyState(c.keyState);
+        linuxSyscallSpy::answerKeyState(c.keyState);
         ReportLog log;
-        const DevicePtr device = bind(kEvdevNodes[0], log);
-        testbed().write("/dev/input/event5", evdevBytes({left(1), kSyn}));
+        const DevicePtr device = bind(log);
+        write(evdevBytes({left(1), kSyn}));
         ASSERT_TRUE(log.waitForCount(1)) << c.what;
         // The overflow lost the release; the frame in progress and the rest of
         // the span up to the next SYN_REPORT are torn.
-        testbed().write("/dev/input/event5",
-                        evdevBytes({relX(40), Event{EV_SYN, SYN_DROPPED, 0}, relX(50), kSyn,
-                                    relX(2), kSyn}));
+        write(evdevBytes({relX(40), Event{EV_SYN, SYN_DROPPED, 0}, relX(50), kSyn, relX(2), kSyn}));
         ASSERT_TRUE(log.waitForCount(2)) << c.what;
-        testbed().write("/dev/input/event5", evdevBytes({relX(3), kSyn}));
+        write(evdevBytes({relX(3), kSyn}));
         ASSERT_TRUE(log.waitForCount(3)) << c.what;
         const std::vector<Report> reports = log.reports();
         ASSERT_EQ(reports.size(), 3u) << c.what;
         expectReport(reports[1], 2, 0, c.buttonsAfter, c.what);
         expectReport(reports[2], 3, 0, c.buttonsAfter, c.what);
-        unplugAndWait("usb-mouse", "input:/dev/input/event5");
+        unplugAndWait(fixture());
     }
 }
 
-TEST_F(linuxDeviceReadingTest, AFailingNodeIsNotReadInALoop) {
+TEST_P(linuxEvdevReadingTest, AFailingNodeIsNotReadInALoop) {
     // ENODEV: the device is unplugged; EIO: the node broke. Either way the
     // node stays readable, and a reader that went on would spin.
     for (int error : {ENODEV, EIO}) {
         SCOPED_TRACE(error);
         ReportLog log;
-        const DevicePtr device = bind(kEvdevNodes[0], log);
+        const DevicePtr device = bind(log);
         // From now on every read of the node fails with that error.
-        watchReadsOf(testbed().terminalOf("/dev/input/event5"), true, error);
+        watchReadsOf(testbed(), fixture().node(), error);
         // The unread bytes keep the node readable.
-        testbed().write("/dev/input/event5", evdevBytes({relX(1), kSyn}));
-        ASSERT_TRUE(waitUntil([] { return failedReads() >= 1; }));
+        write(evdevBytes({relX(1), kSyn}));
+        ASSERT_TRUE(waitUntil([] { return linuxSyscallSpy::counts().failedReads >= 1; }));
         // A reader that went on would fail thousands of reads in this time.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        EXPECT_LE(failedReads(), 2u);
+        EXPECT_LE(linuxSyscallSpy::counts().failedReads, 2u);
         // The removal still ends the reader and unbinds the device.
-        unplugAndWait("usb-mouse", "input:/dev/input/event5");
+        unplugAndWait(fixture());
         EXPECT_TRUE(waitUntil([&] { return !device->isActive(); }));
         EXPECT_TRUE(log.reports().empty());
-        watchReadsOf("");
+        linuxSyscallSpy::watch({});
     }
 }
 
-TEST_F(linuxDeviceReadingTest, AThrowingCallbackDoesNotEndTheReader) {
+TEST_P(linuxEvdevReadingTest, AThrowingCallbackDoesNotEndTheReader) {
     // A callback is application code running on a library thread: an
     // exception it lets escape must not end the program, nor the delivery of
     // the next reports.
@@ -227,19 +224,18 @@ TEST_F(linuxDeviceReadingTest, AThrowingCallbackDoesNotEndTheReader) {
         }
     };
     ReportLog log;
-    const DevicePtr device = bind(kEvdevNodes[0], log);
+    const DevicePtr device = bind(log);
     device->setZevozozuCallback(Thrower::callback, &log);
-    testbed().write("/dev/input/event5", evdevBytes({relX(2), kSyn, relX(3), kSyn}));
+    write(evdevBytes({relX(2), kSyn, relX(3), kSyn}));
     ASSERT_TRUE(log.waitForCount(2));
-    testbed().write("/dev/input/event5", evdevBytes({relY(4), kSyn}));
+    write(evdevBytes({relY(4), kSyn}));
     ASSERT_TRUE(log.waitForCount(3));
     const std::vector<Report> reports = log.reports();
     expectReport(reports[1], 3, 0, 0, "second frame of the batch still delivered");
     expectReport(reports[2], 0, 4, 0, "next batch still delivered");
-    unplugAndWait("usb-mouse", "input:/dev/input/event5");
 }
 
-TEST_F(linuxDeviceReadingTest, BatchFramesShareATimeStampThatFunctionsAccept) {
+TEST_P(linuxEvdevReadingTest, BatchFramesShareATimeStampThatFunctionsAccept) {
     // Two frames of one batch reach a function with equal time stamps: no
     // time passes between them. The functions that look at the time must
     // give defined results.
@@ -249,8 +245,8 @@ TEST_F(linuxDeviceReadingTest, BatchFramesShareATimeStampThatFunctionsAccept) {
         ReportLog log;
         std::vector<std::pair<double, double>> pixels;
         std::unique_ptr<TransferFunction> transfer;
-        plugAndWait("usb-mouse", "input:/dev/input/event5");
-        const DevicePtr device = make("input:/dev/input/event5");
+        plugAndWait(fixture());
+        const DevicePtr device = make(fixture().uri());
         transfer.reset(TransferFunction::create(function, device.get(), display.get()));
         log.onReport = [&](const Report& report) {
             double px = 0.0;
@@ -259,8 +255,7 @@ TEST_F(linuxDeviceReadingTest, BatchFramesShareATimeStampThatFunctionsAccept) {
             pixels.emplace_back(px, py);
         };
         device->setZevozozuCallback(ReportLog::callback, &log);
-        testbed().write("/dev/input/event5",
-                        evdevBytes({relX(10), relY(4), kSyn, relX(12), relY(-3), kSyn}));
+        write(evdevBytes({relX(10), relY(4), kSyn, relX(12), relY(-3), kSyn}));
         ASSERT_TRUE(log.waitForCount(2)) << function;
         const std::vector<Report> reports = log.reports();
         EXPECT_EQ(reports[0].timestamp, reports[1].timestamp) << function;
@@ -270,9 +265,13 @@ TEST_F(linuxDeviceReadingTest, BatchFramesShareATimeStampThatFunctionsAccept) {
                 << function << ": " << moved.first << ", " << moved.second;
         }
         EXPECT_GT(pixels[1].first, 0.0) << function << ": the second frame moves right";
-        unplugAndWait("usb-mouse", "input:/dev/input/event5");
+        unplugAndWait(fixture());
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Evdev, linuxEvdevReadingTest, ::testing::ValuesIn(fixtureParams(kEvdev)));
+INSTANTIATE_TEST_SUITE_P(Packets, linuxPacketReadingTest,
+                         ::testing::ValuesIn(fixtureParams(kPackets)));
 
 }  // namespace
 }  // namespace test

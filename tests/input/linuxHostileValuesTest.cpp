@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "linuxTestbed.h"
+#include "linuxInputFixture.h"
 #include "travik/foundation/URI.h"
 #include "travik/input/ZevozozuDevice.h"
 
@@ -20,8 +20,10 @@ namespace travik {
 namespace test {
 namespace {
 
-const char kMouse[] = "usb-mouse";
-const char kUri[] = "input:/dev/input/event5";
+// The mouse attached: a USB mouse read through its event node.
+const linuxFixture& mouse() {
+    return fixtures().first(linuxFixtureQuery().require("bus", "usb").require("format", "evdev"));
+}
 
 const std::vector<std::string>& hostileValues() {
     static const std::vector<std::string> values = {
@@ -37,14 +39,14 @@ const std::vector<std::string>& hostileValues() {
 class linuxHostileValuesTest : public LinuxInputTest {};
 
 TEST_F(linuxHostileValuesTest, SystemDevicesTakeEveryValueOfEveryKey) {
-    plugAndWait(kMouse, kUri);
+    plugAndWait(mouse());
     struct Scheme {
         std::string base;
         std::vector<std::string> keys;
     };
     const std::vector<Scheme> schemes = {
         {"any:", {"cpi", "hz", "debugLevel", "vendor", "product", "seize"}},
-        {std::string(kUri), {"cpi", "hz", "debugLevel", "seize"}},
+        {mouse().uri(), {"cpi", "hz", "debugLevel", "seize"}},
     };
     testing::internal::CaptureStderr();  // device lists, grab warnings: allowed, not wanted
     std::size_t bound = 0;
@@ -80,16 +82,19 @@ TEST_F(linuxHostileValuesTest, SystemDevicesTakeEveryValueOfEveryKey) {
 }
 
 TEST_F(linuxHostileValuesTest, SpecificURIsThatNameNoNodeWaitUnbound) {
-    plugAndWait(kMouse, kUri);
+    plugAndWait(mouse());
+    const std::string node = mouse().node();
+    const std::string name = node.substr(node.rfind('/') + 1);
+    const std::string folder = node.substr(0, node.rfind('/'));
     const std::vector<std::string> texts = {
         "input:",
-        "input:/dev/input/event5/",
-        "input:/dev/input/../input/event5",
-        "input:/dev/input/event5#fragment",
-        "input://host/dev/input/event5",
+        "input:" + node + "/",
+        "input:" + folder + "/../" + folder.substr(folder.rfind('/') + 1) + "/" + name,
+        "input:" + node + "#fragment",
+        "input://host" + node,
         "input:" + std::string(100000, '/'),
-        std::string("input:/dev/input/event5\0", 24),
-        "input:/dev/input/event5%00",
+        "input:" + node + std::string(1, '\0'),
+        "input:" + node + "%00",
     };
     for (const std::string& text : texts) {
         DevicePtr device = make(text);

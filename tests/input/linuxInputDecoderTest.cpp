@@ -8,7 +8,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "linuxEventBytes.h"
+#include "linuxEvdevFrames.h"
 #include "travik/input/linuxEvdevDecoderPrivate.h"
 #include "travik/input/linuxPS2DecoderPrivate.h"
 #include "travik/input/linuxUdevPrivate.h"
@@ -26,14 +26,16 @@ std::ostream& operator<<(std::ostream& out, const linuxMotionFrame& frame) {
 
 namespace {
 
-using test::Event;
-using test::kSyn;
-using test::relX;
-using test::relY;
+using Event = emulation::EvdevEvent;
+using emulation::linuxEvdevFrames;
+
+const Event kSyn = linuxEvdevFrames::syn();
+Event relX(int counts) { return linuxEvdevFrames::relX(counts); }
+Event relY(int counts) { return linuxEvdevFrames::relY(counts); }
 
 // Records with a time stamp: the decoder must not look at it.
 std::vector<unsigned char> bytesOf(std::initializer_list<Event> events) {
-    return test::evdevBytes(events, 12345);
+    return linuxEvdevFrames::bytes(events, 12345);
 }
 
 const Event kDropped{EV_SYN, SYN_DROPPED, 0};

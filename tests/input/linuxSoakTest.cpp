@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "linuxTestbed.h"
+#include "linuxInputFixture.h"
 #include "travik/input/ZevozozuDevice.h"
 #include "travik/input/ZevozozuDeviceManager.h"
 
@@ -34,19 +34,40 @@ namespace test {
 namespace {
 
 struct SoakDevice {
-    const char* fixture;
-    const char* uri;
-    const char* node;
+    const linuxFixture* fixture;
+    std::string uri;
+    std::string node;
     bool packets;  // PS/2 packets (3 bytes, 8-bit counts) instead of evdev records
 };
-// Three USB mice read as evdev records (two vendors) and a touchpad read as PS/2 packets.
-const SoakDevice kDevices[] = {
-    {"usb-mouse", "input:/dev/input/event5", "/dev/input/event5", false},
-    {"usb-mouse-high-speed", "input:/dev/input/event7", "/dev/input/event7", false},
-    {"usb-mouse-other-vendor", "input:/dev/input/event10", "/dev/input/event10", false},
-    {"ps2-touchpad", "input:/dev/input/mouse8", "/dev/input/mouse8", true},
-};
-const std::size_t kDeviceCount = sizeof(kDevices) / sizeof(kDevices[0]);
+// Every fixture: USB and PS/2 mice read as evdev records, touchpads and the merged node read
+// as PS/2 packets.
+const std::vector<SoakDevice>& soakDevices() {
+    static const std::vector<SoakDevice> devices = [] {
+        std::vector<SoakDevice> made;
+        for (const linuxFixture* fixture : fixturesWhere(linuxFixtureQuery())) {
+            made.push_back({fixture, fixture->uri(), fixture->node(),
+                            fixture->has("format", "ps2")});
+        }
+        return made;
+    }();
+    return devices;
+}
+// "any" URIs the applications make: unfiltered, and filtered by the identities of the devices.
+const std::vector<std::string>& anyForms() {
+    static const std::vector<std::string> forms = [] {
+        std::vector<std::string> made = {"any:"};
+        for (const SoakDevice& device : soakDevices()) {
+            char filter[96];
+            std::snprintf(filter, sizeof(filter), "any:?vendor=0x%lx&product=0x%lx",
+                          device.fixture->number("vendorID"), device.fixture->number("productID"));
+            made.push_back(filter);
+            made.push_back(std::string(filter).substr(0, std::string(filter).find('&')));
+        }
+        made.push_back(made.back() + "&debugLevel=0");
+        return made;
+    }();
+    return forms;
+}
 // Frames written into a node each time it is plugged.
 const int kFramesPerPlug = 6;
 // Devices and listeners each application thread keeps at most.
@@ -156,12 +177,9 @@ private:
 
     void createDevice() {
         if (devices.size() >= kMaxDevicesPerThread) return;
-        static const char* const anyForms[] = {"any:", "any:?vendor=0x1234",
-                                               "any:?vendor=0x5678&product=0xab",
-                                               "any:?vendor=0x1234&product=0xcd&debugLevel=0"};
         const bool specific = random() % 2 == 0;
-        const std::string uri = specific ? kDevices[random() % kDeviceCount].uri
-                                         : anyForms[random() % 4];
+        const std::string uri = specific ? soakDevices()[random() % soakDevices().size()].uri
+                                         : anyForms()[random() % anyForms().size()];
         progress.doing = "creating a device";
         Owned owned;
         owned.device.reset(ZevozozuDevice::create(uri));
@@ -318,6 +336,8 @@ TEST_F(linuxSoakTest, HotPlugWhileApplicationsComeAndGo) {
 
     std::vector<std::unique_ptr<Witness>> witnesses;
     std::vector<DevicePtr> witnessDevices;
+    const std::vector<SoakDevice>& kDevices = soakDevices();
+    const std::size_t kDeviceCount = kDevices.size();
     for (const SoakDevice& device : kDevices) {
         witnesses.emplace_back(new Witness());
         witnessDevices.push_back(make(device.uri));
@@ -354,9 +374,9 @@ TEST_F(linuxSoakTest, HotPlugWhileApplicationsComeAndGo) {
         next = (next + 1) % kDeviceCount;
         const SoakDevice& device = kDevices[index];
         plugging.doing = "plugging";
-        testbed().plug(device.fixture);
+        testbed().plug(*device.fixture);
         ++plugs[index];
-        if (!waitForAttached(device.uri) ||
+        if (!Attached::waitFor(device.uri) ||
             !waitUntil([&] { return witnessDevices[index]->isActive(); })) {
             ADD_FAILURE() << device.uri << " was not attached and bound after plug " << plugs[index];
             broken = true;
@@ -375,8 +395,8 @@ TEST_F(linuxSoakTest, HotPlugWhileApplicationsComeAndGo) {
             const std::size_t older = attached.front();
             attached.erase(attached.begin());
             plugging.doing = "unplugging";
-            testbed().unplug(kDevices[older].fixture);
-            if (!waitForAttached(kDevices[older].uri, false)) {
+            testbed().unplug(*kDevices[older].fixture);
+            if (!Attached::waitFor(kDevices[older].uri, false)) {
                 ADD_FAILURE() << kDevices[older].uri << " did not leave";
                 broken = true;
             }
@@ -386,8 +406,8 @@ TEST_F(linuxSoakTest, HotPlugWhileApplicationsComeAndGo) {
     }
     plugging.doing = "unplugging the rest";
     for (std::size_t index : attached) {
-        testbed().unplug(kDevices[index].fixture);
-        EXPECT_TRUE(waitForAttached(kDevices[index].uri, false));
+        testbed().unplug(*kDevices[index].fixture);
+        EXPECT_TRUE(Attached::waitFor(kDevices[index].uri, false));
         ++cycles;
     }
     ++plugging.steps;
@@ -434,7 +454,7 @@ TEST_F(linuxSoakTest, HotPlugWhileApplicationsComeAndGo) {
             notices += context->notices.load();
         }
     }
-    EXPECT_TRUE(waitUntil([] { return attachedURIs().empty(); }));
+    EXPECT_TRUE(waitUntil([] { return Attached::uris().empty(); }));
 
     std::printf("soak: %llds, %lu plug/unplug cycles of %zu devices, %lu frames delivered once "
                 "each; applications: %lu devices created and destroyed, %lu callbacks set "

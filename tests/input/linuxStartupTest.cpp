@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -12,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "linuxTestbed.h"
+#include "linuxInputFixture.h"
 #include "travik/input/ZevozozuDevice.h"
 #include "travik/input/ZevozozuDeviceManager.h"
 
@@ -47,38 +48,43 @@ void inFreshProcess(void (*scenario)()) {
 }
 
 void devicesPresentAtStartAreFoundOnce() {
-    Testbed& testbed = Testbed::get();
-    testbed.load("usb-mouse");
-    testbed.load("ps2-touchpad");
-    testbed.load("mice");
+    // Every fixture is there at start; the first one is reported again, the last one is
+    // unplugged and plugged again to mark a point in the uevents.
+    linuxTestbed& testbed = linuxTestbed::shared();
+    const std::vector<linuxFixture>& every = fixtures().all();
+    ASSERT_GE(every.size(), 2u);
+    const linuxFixture& repeated = every.front();
+    const linuxFixture& marker = every.back();
+    for (const linuxFixture& fixture : every) testbed.load(fixture);
     ZevozozuDeviceManager* manager = ZevozozuDeviceManager::get();
-    EXPECT_TRUE(waitForAttached("input:/dev/input/event5"));
-    EXPECT_TRUE(waitForAttached("input:/dev/input/mouse8"));
-    EXPECT_TRUE(waitForAttached("input:/dev/input/mice"));
-    testbed.unplug("mice");  // plugged again below, to mark a point in the uevents
-    EXPECT_TRUE(waitForAttached("input:/dev/input/mice", false));
+    for (const linuxFixture& fixture : every) EXPECT_TRUE(Attached::waitFor(fixture.uri()));
+    testbed.unplug(marker);
+    EXPECT_TRUE(Attached::waitFor(marker.uri(), false));
 
     NoticeLog log;
     manager->addDeviceUpdateCallback(NoticeLog::callback, &log);
     // Reported again, as the monitor reports a device that the enumeration
     // has already found: ignored.
-    testbed.announce("usb-mouse", "add");
+    testbed.announce(repeated, "add");
     // Not needed for the order (uevents are handled in turn, so once the
     // next arrival is told the duplicate was seen): the emulation's own path
     // handling is not safe for two threads at once, and the manager is busy
     // with the duplicate's udev look-ups for a moment.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    testbed.plug("mice");
-    EXPECT_TRUE(log.waitFor("input:/dev/input/mice", true));
-    EXPECT_EQ(log.count("input:/dev/input/event5", true), 0u);
+    testbed.plug(marker);
+    EXPECT_TRUE(log.waitFor(marker.uri(), true));
+    EXPECT_EQ(log.count(repeated.uri(), true), 0u);
 
     // One record, one removal.
-    testbed.unplug("usb-mouse");
-    EXPECT_TRUE(log.waitFor("input:/dev/input/event5", false));
-    EXPECT_TRUE(waitUntil([] { return attachedURIs().size() == 2; }));
-    EXPECT_EQ(log.count("input:/dev/input/event5", false), 1u);
-    EXPECT_EQ(attachedURIs(),
-              std::vector<std::string>({"input:/dev/input/mice", "input:/dev/input/mouse8"}));
+    testbed.unplug(repeated);
+    EXPECT_TRUE(log.waitFor(repeated.uri(), false));
+    EXPECT_TRUE(waitUntil([&] { return Attached::uris().size() == every.size() - 1; }));
+    EXPECT_EQ(log.count(repeated.uri(), false), 1u);
+    std::vector<std::string> rest;
+    for (const linuxFixture& fixture : every)
+        if (&fixture != &repeated) rest.push_back(fixture.uri());
+    std::sort(rest.begin(), rest.end());
+    EXPECT_EQ(Attached::uris(), rest);
     manager->removeDeviceUpdateCallback(NoticeLog::callback, &log);
 }
 
@@ -87,7 +93,7 @@ TEST(linuxStartupTest, DevicesPresentAtStartAreFoundOnce) {
 }
 
 void firstCallsRaceForOneManager() {
-    Testbed::get();
+    linuxTestbed::shared();
     std::vector<ZevozozuDeviceManager*> seen(8, nullptr);
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < seen.size(); ++i) {
@@ -102,18 +108,33 @@ TEST(linuxStartupTest, FirstCallsRaceForOneManager) {
     inFreshProcess(firstCallsRaceForOneManager);
 }
 
+// How a debug listing shows a device: "[vend:0x1234, prod:0xab - Maker Mouse]".
+std::string listed(const linuxFixture& fixture) {
+    char ids[64];
+    std::snprintf(ids, sizeof(ids), " [vend:0x%lx, prod:0x%lx - ", fixture.number("vendorID"),
+                  fixture.number("productID"));
+    return fixture.uri() + ids + fixture.fact("vendor") + " " + fixture.fact("product") + "]\n";
+}
+
 void theFirstDebugDeviceListsEveryDevice() {
-    Testbed& testbed = Testbed::get();
-    testbed.load("usb-mouse");
-    testbed.load("mice");
-    EXPECT_TRUE(waitForAttached("input:/dev/input/event5"));
-    EXPECT_TRUE(waitForAttached("input:/dev/input/mice"));
+    // At start a USB mouse and the merged node (the mouse sorting first); then another USB
+    // mouse arrives and the first one leaves; then a mouse node read as PS/2 packets arrives.
+    const linuxFixtureQuery usbMice = linuxFixtureQuery().require("bus", "usb");
+    const linuxFixture& mouse = fixtures().first(usbMice);
+    const linuxFixture& merged = fixtures().first(linuxFixtureQuery().require("kind", "merged"));
+    const linuxFixture& arriving = fixtures().first(linuxFixtureQuery(usbMice).besides(mouse));
+    const linuxFixture& packets = fixtures().first(
+        linuxFixtureQuery().require("format", "ps2").exclude("kind", "merged"));
+    ASSERT_LT(mouse.uri(), merged.uri());
+    linuxTestbed& testbed = linuxTestbed::shared();
+    testbed.load(mouse);
+    testbed.load(merged);
+    EXPECT_TRUE(Attached::waitFor(mouse.uri()));
+    EXPECT_TRUE(Attached::waitFor(merged.uri()));
 
     testing::internal::CaptureStderr();
-    const DevicePtr first = make("any:?debugLevel=1");  // binds to event5, then lists
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "+ input:/dev/input/event5 [vend:0x1234, prod:0xab - Maker Mouse]\n"
-              "  input:/dev/input/mice [vend:0x0, prod:0x0 - Virtual Mice]\n");
+    const DevicePtr first = make("any:?debugLevel=1");  // binds to the mouse, then lists
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "+ " + listed(mouse) + "  " + listed(merged));
 
     testing::internal::CaptureStderr();
     const DevicePtr second = make("any:?debugLevel=1");
@@ -123,34 +144,34 @@ void theFirstDebugDeviceListsEveryDevice() {
     NoticeLog log;
     ZevozozuDeviceManager::get()->addDeviceUpdateCallback(NoticeLog::callback, &log);
     testing::internal::CaptureStderr();
-    testbed.load("usb-mouse-other-vendor");
-    EXPECT_TRUE(log.waitFor("input:/dev/input/event10", true));
-    testbed.unplug("usb-mouse");
-    EXPECT_TRUE(log.waitFor("input:/dev/input/event5", false));
+    testbed.load(arriving);
+    EXPECT_TRUE(log.waitFor(arriving.uri(), true));
+    testbed.unplug(mouse);
+    EXPECT_TRUE(log.waitFor(mouse.uri(), false));
     // The listing follows the listeners; the re-matching of the removal
     // runs last on the reader: wait until the devices moved on.
-    EXPECT_TRUE(waitUntil([&] { return first->getURI().path == "/dev/input/event10"; }));
-    const std::string listed = testing::internal::GetCapturedStderr();
-    EXPECT_NE(listed.find("  input:/dev/input/event10 [vend:0x5678, prod:0xab - Other Mouse]\n"),
-              std::string::npos)
-        << listed;
-    EXPECT_NE(listed.find("- input:/dev/input/event5 [vend:0x1234, prod:0xab - Maker Mouse]\n"),
-              std::string::npos)
-        << listed;
+    const linuxFixture& next = arriving.uri() < merged.uri() ? arriving : merged;
+    EXPECT_TRUE(waitUntil([&] { return first->getURI().path == next.node(); }));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("  " + listed(arriving)), std::string::npos) << said;
+    EXPECT_NE(said.find("- " + listed(mouse)), std::string::npos) << said;
 
     // Above level 1 every mouse node found is described with its udev values.
     const DevicePtr verbose = make("any:?debugLevel=2");
     testing::internal::CaptureStderr();
-    testbed.load("ps2-touchpad");
-    EXPECT_TRUE(log.waitFor("input:/dev/input/mouse8", true));
+    testbed.load(packets);
+    EXPECT_TRUE(log.waitFor(packets.uri(), true));
     const std::string described = testing::internal::GetCapturedStderr();
-    EXPECT_NE(described.find("\ndevpath: /devices/platform/i8042/serio1/input/input8/mouse8\n"
+    const std::string syspath = packets.syspathOf(packets.node());
+    const std::string sysname = syspath.substr(syspath.rfind('/') + 1);
+    const std::string sysnum = sysname.substr(sysname.find_first_of("0123456789"));
+    EXPECT_NE(described.find("\ndevpath: " + syspath.substr(4) + "\n" +
                              "  subsystem: input\n"
                              "  devtype: NULL\n"
-                             "  syspath: /sys/devices/platform/i8042/serio1/input/input8/mouse8\n"
-                             "  sysname: mouse8\n"
-                             "  sysnum: 8\n"
-                             "  devnode: /dev/input/mouse8\n"
+                             "  syspath: " + syspath + "\n" +
+                             "  sysname: " + sysname + "\n" +
+                             "  sysnum: " + sysnum + "\n" +
+                             "  devnode: " + packets.node() + "\n" +
                              "  driver: NULL\n\n"),
               std::string::npos)
         << described;

@@ -4,10 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
-#include "linuxTestbed.h"
+#include "linuxInputFixture.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "travik/input/ZevozozuDevice.h"
 #include "travik/input/ZevozozuDeviceManager.h"
@@ -18,6 +19,8 @@ namespace test {
 namespace {
 
 class linuxSystemZevozozuDeviceTest : public LinuxInputTest {};
+class linuxBoundUsbMouseTest : public LinuxFixtureTest {};
+class linuxDetectedRateTest : public LinuxFixtureTest {};
 
 TEST_F(linuxSystemZevozozuDeviceTest, UnboundDevicesFallBackOnDefaults) {
     const DevicePtr any = make("any:");
@@ -87,23 +90,34 @@ TEST_F(linuxSystemZevozozuDeviceTest, UrisOfUnboundDevices) {
     }
 }
 
-TEST_F(linuxSystemZevozozuDeviceTest, UrisOfBoundDevices) {
-    plugAndWait("usb-mouse-other-vendor", "input:/dev/input/event10");  // 5678:00ab, 125 Hz
-    const UriCase cases[] = {
-        // An "any" device describes the device it is bound to...
-        {"any:?vendor=0x5678&cpi=800", false, false, "input:/dev/input/event10?cpi=800"},
-        // ...and, across platforms, what it asks for.
-        {"any:?vendor=0x5678&cpi=800", false, true, "any:?vendor=22136&cpi=800"},
-        {"any:?vendor=0x5678&cpi=800", true, true,
-         "any:?vendor=22136&debugLevel=0&cpi=800&hz=125&seize=0"},
-        {"any:", true, false, "input:/dev/input/event10?debugLevel=0&cpi=400&hz=125&seize=0"},
-        // A specific device appends the bound device's identity after its own query.
-        {"input:/dev/input/event10?hz=250", false, true,
-         "input:/dev/input/event10?vendor=22136&product=171&hz=250"},
-        {"input:/dev/input/event10?seize=1", true, true,
-         "input:/dev/input/event10?vendor=22136&product=171&debugLevel=0&cpi=400&hz=125&seize=1"},
+TEST_P(linuxBoundUsbMouseTest, UrisOfBoundDevices) {
+    plugAndWait(fixture());
+    const std::string uri = fixture().uri();
+    const std::string vendor = "vendor=" + std::to_string(fixture().number("vendorID"));
+    const std::string product = "product=" + std::to_string(fixture().number("productID"));
+    const std::string hz = "hz=" + fixture().fact("rateHz");
+    char vendorHex[16];
+    std::snprintf(vendorHex, sizeof(vendorHex), "0x%lx", fixture().number("vendorID"));
+    const std::string any = std::string("any:?vendor=") + vendorHex + "&cpi=800";
+    struct Case {
+        std::string given;
+        bool expanded;
+        bool crossplatform;
+        std::string expected;
     };
-    for (const UriCase& c : cases) {
+    const Case cases[] = {
+        // An "any" device describes the device it is bound to...
+        {any, false, false, uri + "?cpi=800"},
+        // ...and, across platforms, what it asks for.
+        {any, false, true, "any:?" + vendor + "&cpi=800"},
+        {any, true, true, "any:?" + vendor + "&debugLevel=0&cpi=800&" + hz + "&seize=0"},
+        {"any:", true, false, uri + "?debugLevel=0&cpi=400&" + hz + "&seize=0"},
+        // A specific device appends the bound device's identity after its own query.
+        {uri + "?hz=250", false, true, uri + "?" + vendor + "&" + product + "&hz=250"},
+        {uri + "?seize=1", true, true,
+         uri + "?" + vendor + "&" + product + "&debugLevel=0&cpi=400&" + hz + "&seize=1"},
+    };
+    for (const Case& c : cases) {
         const DevicePtr device = make(c.given);
         ASSERT_TRUE(device->isActive()) << c.given;
         EXPECT_EQ(device->getURI(c.expanded, c.crossplatform).asString(), c.expected)
@@ -111,38 +125,44 @@ TEST_F(linuxSystemZevozozuDeviceTest, UrisOfBoundDevices) {
     }
 }
 
-TEST_F(linuxSystemZevozozuDeviceTest, DetectedFrequencyComesFromTheUsbEndpoint) {
-    struct Case {
-        const char* fixture;
-        const char* uri;
-        double hz;  // reported without "hz"
-    };
-    const Case cases[] = {
-        {"usb-mouse", "input:/dev/input/event5", 100.0},              // full speed, bInterval 0a
-        {"usb-mouse-other-vendor", "input:/dev/input/event10", 125.0},  // full speed, 8
-        {"usb-mouse-high-speed", "input:/dev/input/event7", 8000.0},  // high speed, 1
-        {"ps2-touchpad", "input:/dev/input/mouse8", 125.0},           // no USB: the default
-    };
-    for (const Case& c : cases) {
-        plugAndWait(c.fixture, c.uri);
-        const DevicePtr device = make(c.uri);
-        ASSERT_TRUE(device->isActive()) << c.fixture;
-        EXPECT_EQ(device->getUpdateFrequency(nullptr), c.hz) << c.fixture;
-        const DevicePtr configured = make(std::string(c.uri) + "?hz=250");
-        EXPECT_EQ(configured->getUpdateFrequency(nullptr), 250.0) << c.fixture << ": hz wins";
-        unplugAndWait(c.fixture, c.uri);
-    }
+INSTANTIATE_TEST_SUITE_P(
+    UsbMice, linuxBoundUsbMouseTest,
+    ::testing::ValuesIn(fixtureParams(linuxFixtureQuery().require("kind", "mouse").require("bus", "usb"))));
+
+// From the USB endpoint's interval (at full or high speed), or without USB the default.
+TEST_P(linuxDetectedRateTest, DetectedFrequencyComesFromTheUsbEndpoint) {
+    plugAndWait(fixture());
+    const DevicePtr device = make(fixture().uri());
+    ASSERT_TRUE(device->isActive());
+    EXPECT_EQ(device->getUpdateFrequency(nullptr), fixture().number("rateHz"));
+    const DevicePtr configured = make(fixture().uri() + "?hz=250");
+    EXPECT_EQ(configured->getUpdateFrequency(nullptr), 250.0) << "hz wins";
 }
 
+INSTANTIATE_TEST_SUITE_P(Every, linuxDetectedRateTest,
+                         ::testing::ValuesIn(fixtureParams(linuxFixtureQuery())));
+
 TEST_F(linuxSystemZevozozuDeviceTest, AReboundDeviceForgetsThePreviousDevicesRate) {
-    plugAndWait("usb-mouse-high-speed", "input:/dev/input/event7");
-    plugAndWait("ps2-touchpad", "input:/dev/input/mouse8");
+    // A device with a rate of its own whose URI sorts before one with the assumed rate.
+    const linuxFixture* first = nullptr;
+    const linuxFixture* second = nullptr;
+    for (const linuxFixture* a : fixturesWhere(linuxFixtureQuery().require("rateKnown", "yes"))) {
+        for (const linuxFixture* b : fixturesWhere(linuxFixtureQuery().require("rateKnown", "no"))) {
+            if (!first && a->uri() < b->uri() && a->number("rateHz") != b->number("rateHz")) {
+                first = a;
+                second = b;
+            }
+        }
+    }
+    ASSERT_TRUE(first && second) << "no fixtures of a known and an assumed rate that sort apart";
+    plugAndWait(*first);
+    plugAndWait(*second);
     const DevicePtr any = make("any:");
-    ASSERT_EQ(any->getURI().asString(), "input:/dev/input/event7");
-    EXPECT_EQ(any->getUpdateFrequency(nullptr), 8000.0);
-    unplugAndWait("usb-mouse-high-speed", "input:/dev/input/event7");
-    ASSERT_TRUE(waitUntil([&] { return any->getURI().asString() == "input:/dev/input/mouse8"; }));
-    EXPECT_EQ(any->getUpdateFrequency(nullptr), 125.0);
+    ASSERT_EQ(any->getURI().asString(), first->uri());
+    EXPECT_EQ(any->getUpdateFrequency(nullptr), first->number("rateHz"));
+    unplugAndWait(*first);
+    ASSERT_TRUE(waitUntil([&] { return any->getURI().asString() == second->uri(); }));
+    EXPECT_EQ(any->getUpdateFrequency(nullptr), second->number("rateHz"));
 }
 
 TEST_F(linuxSystemZevozozuDeviceTest, TheFactoryMakesLinuxDevicesForAnyAndInput) {

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "linuxTestbed.h"
+#include "linuxInputFixture.h"
 #include "travik/input/ZevozozuDevice.h"
 #include "travik/input/ZevozozuDeviceManager.h"
 #include "travik/input/linuxZevozozuDeviceManager.h"
@@ -19,57 +22,57 @@ namespace {
 
 ZevozozuDeviceManager* manager() { return ZevozozuDeviceManager::get(); }
 
-// Each fixture and what the manager makes of it.
-struct Discovered {
-    const char* fixture;
-    const char* uri;
-    const char* vendor;
-    const char* product;
-    int vendorID;
-    int productID;
-};
+// The URI texts of fixtures in the order of their bytes, as the manager lists them.
+std::vector<std::string> sortedUris(const std::vector<const linuxFixture*>& chosen) {
+    std::vector<std::string> uris;
+    for (const linuxFixture* fixture : chosen) uris.push_back(fixture->uri());
+    std::sort(uris.begin(), uris.end());
+    return uris;
+}
 
-const Discovered kDiscovered[] = {
-    // A USB mouse: the event node beside its mouse node, the USB device's names.
-    {"usb-mouse", "input:/dev/input/event5", "Maker", "Mouse", 0x1234, 0xab},
-    {"usb-mouse-high-speed", "input:/dev/input/event7", "Maker", "Fast Mouse", 0x1234, 0xcd},
-    // A touchpad (absolute axes, no USB): its mouse node, the kernel's name.
-    {"ps2-touchpad", "input:/dev/input/mouse8", "???", "Emulated PS/2 TouchPad", 2, 7},
-    // A PS/2 mouse reporting relative motion: its event node.
-    {"ps2-mouse", "input:/dev/input/event9", "???", "Emulated PS/2 Mouse", 2, 1},
-    {"mice", "input:/dev/input/mice", "Virtual", "Mice", 0, 0},
-};
+// USB mice, read through their event nodes.
+const linuxFixtureQuery kUsbMice =
+    linuxFixtureQuery().require("kind", "mouse").require("bus", "usb").require("format", "evdev");
 
 class linuxZevozozuDeviceManagerTest : public LinuxInputTest {};
+class linuxDiscoveryTest : public LinuxFixtureTest {};
 
-TEST_F(linuxZevozozuDeviceManagerTest, EachFixtureIsDescribedByItsNodeAndNames) {
-    for (const Discovered& expected : kDiscovered) {
-        plugAndWait(expected.fixture, expected.uri);
-        bool found = false;
-        for (const ZevozozuDeviceDescriptor& descriptor : manager()->getDescriptors()) {
-            if (descriptor.uri.asString() != expected.uri) continue;
-            found = true;
-            EXPECT_EQ(descriptor.vendor, expected.vendor) << expected.fixture;
-            EXPECT_EQ(descriptor.product, expected.product) << expected.fixture;
-            EXPECT_EQ(descriptor.vendorID, expected.vendorID) << expected.fixture;
-            EXPECT_EQ(descriptor.productID, expected.productID) << expected.fixture;
-            // Nothing but scheme and path.
-            EXPECT_TRUE(descriptor.uri.host.empty() && descriptor.uri.query.empty())
-                << expected.fixture;
-        }
-        EXPECT_TRUE(found) << expected.fixture;
+// A USB mouse: the event node beside its mouse node, the USB device's names. A touchpad
+// (absolute axes, no USB): its mouse node, the kernel's name. A PS/2 mouse reporting relative
+// motion: its event node. The merged node: the library's names.
+TEST_P(linuxDiscoveryTest, EachFixtureIsDescribedByItsNodeAndNames) {
+    plugAndWait(fixture());
+    bool found = false;
+    for (const ZevozozuDeviceDescriptor& descriptor : manager()->getDescriptors()) {
+        if (descriptor.uri.asString() != fixture().uri()) continue;
+        found = true;
+        EXPECT_EQ(descriptor.vendor, fixture().fact("vendor"));
+        EXPECT_EQ(descriptor.product, fixture().fact("product"));
+        EXPECT_EQ(descriptor.vendorID, fixture().number("vendorID"));
+        EXPECT_EQ(descriptor.productID, fixture().number("productID"));
+        // Nothing but scheme and path.
+        EXPECT_TRUE(descriptor.uri.host.empty() && descriptor.uri.query.empty());
     }
-    // One descriptor per device, in the order of the URI texts, and the
-    // count the bindings read agrees.
-    const std::vector<std::string> expectedOrder = {
-        "input:/dev/input/event5", "input:/dev/input/event7", "input:/dev/input/event9",
-        "input:/dev/input/mice", "input:/dev/input/mouse8"};
-    EXPECT_EQ(attachedURIs(), expectedOrder);
-    EXPECT_EQ(manager()->getDescriptorCount(), expectedOrder.size());
+    EXPECT_TRUE(found);
+    // One descriptor per device: the mouse node beside an event node is not listed.
+    EXPECT_EQ(Attached::uris(), std::vector<std::string>({fixture().uri()}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Every, linuxDiscoveryTest,
+                         ::testing::ValuesIn(fixtureParams(linuxFixtureQuery())));
+
+TEST_F(linuxZevozozuDeviceManagerTest, EveryFixtureIsListedOnceInTheOrderOfTheUriTexts) {
+    const std::vector<const linuxFixture*> every = fixturesWhere(linuxFixtureQuery());
+    for (const linuxFixture* fixture : every) plugAndWait(*fixture);
+    // The count the bindings read agrees.
+    EXPECT_EQ(Attached::uris(), sortedUris(every));
+    EXPECT_EQ(manager()->getDescriptorCount(), every.size());
 }
 
 TEST_F(linuxZevozozuDeviceManagerTest, ListenersHearArrivalsAndRemovalsAfterTheyRegister) {
-    plugAndWait("mice", "input:/dev/input/mice");
+    const linuxFixture& mouse = fixtures().first(kUsbMice);
+    const linuxFixture& present = fixtures().first(linuxFixtureQuery().besides(mouse));
+    plugAndWait(present);
     NoticeLog log;
     // Registered twice: one pair, told once.
     manager()->addDeviceUpdateCallback(NoticeLog::callback, &log);
@@ -78,25 +81,26 @@ TEST_F(linuxZevozozuDeviceManagerTest, ListenersHearArrivalsAndRemovalsAfterThey
     NoticeLog other;
     manager()->removeDeviceUpdateCallback(NoticeLog::callback, &other);
 
-    plugAndWait("usb-mouse", "input:/dev/input/event5");
-    ASSERT_TRUE(log.waitFor("input:/dev/input/event5", true));
-    unplugAndWait("usb-mouse", "input:/dev/input/event5");
-    ASSERT_TRUE(log.waitFor("input:/dev/input/event5", false));
+    plugAndWait(mouse);
+    ASSERT_TRUE(log.waitFor(mouse.uri(), true));
+    unplugAndWait(mouse);
+    ASSERT_TRUE(log.waitFor(mouse.uri(), false));
     manager()->removeDeviceUpdateCallback(NoticeLog::callback, &log);
-    unplugAndWait("mice", "input:/dev/input/mice");
+    unplugAndWait(present);
 
     // The device attached before registration is not told, the mouse node of
     // the USB mouse never appears, and nothing is told after removal.
     const std::vector<Notice> notices = log.notices();
     ASSERT_EQ(notices.size(), 2u);
-    EXPECT_EQ(notices[0].uri, "input:/dev/input/event5");
+    EXPECT_EQ(notices[0].uri, mouse.uri());
     EXPECT_TRUE(notices[0].wasAdded);
-    EXPECT_EQ(notices[0].product, "Mouse");
-    EXPECT_EQ(notices[1].uri, "input:/dev/input/event5");
+    EXPECT_EQ(notices[0].product, mouse.fact("product"));
+    EXPECT_EQ(notices[1].uri, mouse.uri());
     EXPECT_FALSE(notices[1].wasAdded);
 }
 
 TEST_F(linuxZevozozuDeviceManagerTest, ListenersMayCreateDevicesAndRemoveThemselves) {
+    const linuxFixture& mouse = fixtures().first(kUsbMice);
     // On arrival a listener creates a system device for the new descriptor:
     // it is bound at once. On removal the bound device is still active.
     struct Listener {
@@ -116,101 +120,146 @@ TEST_F(linuxZevozozuDeviceManagerTest, ListenersMayCreateDevicesAndRemoveThemsel
         }
     };
     manager()->addDeviceUpdateCallback(NoticeLog::callback, &listener.log);
-    plugAndWait("usb-mouse", "input:/dev/input/event5");
-    ASSERT_TRUE(listener.log.waitFor("input:/dev/input/event5", true));
-    unplugAndWait("usb-mouse", "input:/dev/input/event5");
-    ASSERT_TRUE(listener.log.waitFor("input:/dev/input/event5", false));
+    plugAndWait(mouse);
+    ASSERT_TRUE(listener.log.waitFor(mouse.uri(), true));
+    unplugAndWait(mouse);
+    ASSERT_TRUE(listener.log.waitFor(mouse.uri(), false));
     EXPECT_TRUE(listener.activeAtArrival);
     EXPECT_TRUE(listener.activeAtRemoval);
     EXPECT_TRUE(waitUntil([&] { return !listener.created->isActive(); }));
 
     // It removed itself: the next arrival is not told.
-    plugAndWait("usb-mouse", "input:/dev/input/event5");
+    plugAndWait(mouse);
     EXPECT_TRUE(waitUntil([&] { return listener.created->isActive(); }))
         << "the specific device binds again";
-    EXPECT_EQ(listener.log.count("input:/dev/input/event5", true), 1u);
+    EXPECT_EQ(listener.log.count(mouse.uri(), true), 1u);
 }
 
 TEST_F(linuxZevozozuDeviceManagerTest, SpecificDeviceWaitsForItsNode) {
-    const DevicePtr device = make("input:/dev/input/event5?cpi=800");
-    const DevicePtr twin = make("input:/dev/input/event5");
+    const linuxFixture& mouse = fixtures().first(kUsbMice);
+    const linuxFixture& another = fixtures().first(linuxFixtureQuery(kUsbMice).besides(mouse));
+    const DevicePtr device = make(mouse.uri() + "?cpi=800");
+    const DevicePtr twin = make(mouse.uri());
     EXPECT_FALSE(device->isActive());
     EXPECT_EQ(device->getVendorID(), 0);
     EXPECT_EQ(device->getProduct(), "");
 
     for (int round = 0; round < 2; ++round) {
         // Another device does not fit a specific one.
-        plugAndWait("usb-mouse-high-speed", "input:/dev/input/event7");
+        plugAndWait(another);
         EXPECT_FALSE(device->isActive());
-        plugAndWait("usb-mouse", "input:/dev/input/event5");
+        plugAndWait(mouse);
         ASSERT_TRUE(waitUntil([&] { return device->isActive() && twin->isActive(); }))
             << "round " << round;
-        EXPECT_EQ(device->getVendor(), "Maker");
-        EXPECT_EQ(device->getProduct(), "Mouse");
-        EXPECT_EQ(device->getVendorID(), 0x1234);
-        EXPECT_EQ(device->getProductID(), 0xab);
+        EXPECT_EQ(device->getVendor(), mouse.fact("vendor"));
+        EXPECT_EQ(device->getProduct(), mouse.fact("product"));
+        EXPECT_EQ(device->getVendorID(), mouse.number("vendorID"));
+        EXPECT_EQ(device->getProductID(), mouse.number("productID"));
 
-        unplugAndWait("usb-mouse", "input:/dev/input/event5");
+        unplugAndWait(mouse);
         // Both go back to waiting, keeping the last identity.
         EXPECT_TRUE(waitUntil([&] { return !device->isActive() && !twin->isActive(); }));
-        EXPECT_EQ(device->getProduct(), "Mouse");
-        unplugAndWait("usb-mouse-high-speed", "input:/dev/input/event7");
+        EXPECT_EQ(device->getProduct(), mouse.fact("product"));
+        unplugAndWait(another);
     }
 }
 
 TEST_F(linuxZevozozuDeviceManagerTest, AnyDeviceFollowsTheFirstAttachedDeviceInTextOrder) {
+    // Two USB mice, the second one's URI sorting before the first one's (for the fixtures of
+    // today "...event10" before "...event5").
+    const linuxFixture* first = nullptr;
+    const linuxFixture* second = nullptr;
+    for (const linuxFixture* a : fixturesWhere(kUsbMice)) {
+        for (const linuxFixture* b : fixturesWhere(kUsbMice)) {
+            if (!first && b->uri() < a->uri()) {
+                first = a;
+                second = b;
+            }
+        }
+    }
+    ASSERT_TRUE(first && second) << "no two USB mice whose URIs sort apart";
     const DevicePtr any = make("any:");
     EXPECT_FALSE(any->isActive());
     EXPECT_EQ(any->getURI().asString(), "any:");
 
-    plugAndWait("usb-mouse", "input:/dev/input/event5");
+    plugAndWait(*first);
     ASSERT_TRUE(waitUntil([&] { return any->isActive(); }));
-    EXPECT_EQ(any->getURI().asString(), "input:/dev/input/event5");
+    EXPECT_EQ(any->getURI().asString(), first->uri());
 
     // A device whose URI sorts first does not take a bound device away...
-    plugAndWait("usb-mouse-other-vendor", "input:/dev/input/event10");
-    EXPECT_EQ(any->getURI().asString(), "input:/dev/input/event5");
-    EXPECT_EQ(manager()->anyToSpecific(URI("any:")).asString(), "input:/dev/input/event10")
-        << "event10 sorts before event5";
+    plugAndWait(*second);
+    EXPECT_EQ(any->getURI().asString(), first->uri());
+    EXPECT_EQ(manager()->anyToSpecific(URI("any:")).asString(), second->uri())
+        << second->uri() << " sorts before " << first->uri();
 
     // ...but when the bound one leaves, the device moves on at once.
-    unplugAndWait("usb-mouse", "input:/dev/input/event5");
-    ASSERT_TRUE(waitUntil([&] { return any->getURI().asString() == "input:/dev/input/event10"; }));
+    unplugAndWait(*first);
+    ASSERT_TRUE(waitUntil([&] { return any->getURI().asString() == second->uri(); }));
     EXPECT_TRUE(any->isActive());
-    EXPECT_EQ(any->getVendor(), "Other");
-    EXPECT_EQ(any->getVendorID(), 0x5678);
+    EXPECT_EQ(any->getVendor(), second->fact("vendor"));
+    EXPECT_EQ(any->getVendorID(), second->number("vendorID"));
 
-    unplugAndWait("usb-mouse-other-vendor", "input:/dev/input/event10");
+    unplugAndWait(*second);
     ASSERT_TRUE(waitUntil([&] { return !any->isActive(); }));
     EXPECT_EQ(any->getURI().asString(), "any:");
 
     // Unplugged and plugged again: the same "any" device follows.
-    plugAndWait("usb-mouse", "input:/dev/input/event5");
+    plugAndWait(*first);
     ASSERT_TRUE(waitUntil([&] { return any->isActive(); }));
-    EXPECT_EQ(any->getURI().asString(), "input:/dev/input/event5");
+    EXPECT_EQ(any->getURI().asString(), first->uri());
+}
+
+std::string hex(long value) {
+    char text[32];
+    std::snprintf(text, sizeof(text), "0x%lx", value);
+    return text;
 }
 
 TEST_F(linuxZevozozuDeviceManagerTest, VendorAndProductSelectTheDevice) {
-    plugAndWait("usb-mouse", "input:/dev/input/event5");                // 1234:00ab
-    plugAndWait("usb-mouse-high-speed", "input:/dev/input/event7");     // 1234:00cd
-    plugAndWait("usb-mouse-other-vendor", "input:/dev/input/event10");  // 5678:00ab
+    // Every USB mouse attached (for the fixtures of today 1234:00ab, 1234:00cd, 5678:00ab).
+    const std::vector<const linuxFixture*> mice = fixturesWhere(kUsbMice);
+    ASSERT_GE(mice.size(), 2u);
+    for (const linuxFixture* mouse : mice) plugAndWait(*mouse);
+    // The device an "any" URI selecting vendor and product (-1: either) binds to: the first
+    // fitting one in the order of the URI texts; "" when none fits.
+    auto boundTo = [&](long vendor, long product) {
+        std::string chosen;
+        for (const linuxFixture* mouse : mice) {
+            const bool fits = (vendor < 0 || mouse->number("vendorID") == vendor) &&
+                              (product < 0 || mouse->number("productID") == product);
+            if (fits && (chosen.empty() || mouse->uri() < chosen)) chosen = mouse->uri();
+        }
+        return chosen;
+    };
     struct Case {
-        const char* uri;
-        const char* boundTo;  // null: stays unbound
+        std::string uri;
+        std::string boundTo;
     };
-    const Case cases[] = {
-        {"any:?vendor=0x5678", "input:/dev/input/event10"},
-        {"any:?vendor=4660", "input:/dev/input/event5"},  // 0x1234 in decimal
-        {"any:?vendor=0x1234&product=0xcd", "input:/dev/input/event7"},
-        {"any:?product=0xab", "input:/dev/input/event10"},  // both fit: text order
-        {"any:?product=0xcd", "input:/dev/input/event7"},
-        {"any:?vendor=-1", "input:/dev/input/event10"},  // -1 counts as absent
-        {"any:?vendor=0x5678&product=0xcd", nullptr},
-        {"any:?vendor=0x9999", nullptr},
-    };
+    std::vector<Case> cases;
+    std::set<long> vendors, products;
+    for (const linuxFixture* mouse : mice) {
+        const long vendor = mouse->number("vendorID");
+        const long product = mouse->number("productID");
+        vendors.insert(vendor);
+        products.insert(product);
+        cases.push_back({"any:?vendor=" + hex(vendor), boundTo(vendor, -1)});
+        cases.push_back({"any:?vendor=" + std::to_string(vendor), boundTo(vendor, -1)});  // decimal
+        cases.push_back({"any:?product=" + hex(product), boundTo(-1, product)});
+    }
+    // Every combination of the vendors and products, including those no device has.
+    for (long vendor : vendors) {
+        for (long product : products) {
+            cases.push_back({"any:?vendor=" + hex(vendor) + "&product=" + hex(product),
+                             boundTo(vendor, product)});
+        }
+    }
+    cases.push_back({"any:?vendor=-1", boundTo(-1, -1)});  // -1 counts as absent
+    long unknownVendor = 0x9999;
+    while (vendors.count(unknownVendor)) ++unknownVendor;
+    cases.push_back({"any:?vendor=" + hex(unknownVendor), ""});
     for (const Case& c : cases) {
         const DevicePtr device = make(c.uri);
-        if (c.boundTo) {
+        if (!c.boundTo.empty()) {
             EXPECT_TRUE(device->isActive()) << c.uri;
             EXPECT_EQ(device->getURI().asString(), c.boundTo) << c.uri;
         } else {

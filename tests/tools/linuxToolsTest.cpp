@@ -7,71 +7,94 @@
 
 #include <signal.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <iomanip>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <linux/input.h>
-
 #include "ToolProcess.h"
+#include "linuxEvdevFrames.h"
+#include "linuxFixtureCatalogue.h"
 #include "linuxTestbed.h"
 
 namespace travik {
 namespace test {
 namespace {
 
+using emulation::linuxEvdevFrames;
+using emulation::linuxFixture;
+using emulation::linuxFixtureCatalogue;
+using emulation::linuxFixtureQuery;
+using emulation::linuxTestbed;
+
 const std::chrono::milliseconds kWait{20000};
 
-// Each fixture as the list shows it.
-struct Listed {
-    const char* fixture;
-    const char* json;   // its object of --json
-    const char* human;  // the start of its line
-};
+const linuxFixtureCatalogue& fixtures() { return linuxFixtureCatalogue::devices(); }
 
-const Listed kListed[] = {
-    {"usb-mouse",
-     "{\"uri\": \"input:/dev/input/event5\", \"vendorID\": \"0x1234\", \"productID\": \"0x00ab\", "
-     "\"vendor\": \"Maker\", \"product\": \"Mouse\", \"updateFrequency\": 100, "
-     "\"updateFrequencyKnown\": true}",
-     "   input:/dev/input/event5       0x1234  0x00ab   100 Hz          Maker / Mouse"},
-    // High speed: bInterval 1 is one micro-frame of 125 us.
-    {"usb-mouse-high-speed",
-     "{\"uri\": \"input:/dev/input/event7\", \"vendorID\": \"0x1234\", \"productID\": \"0x00cd\", "
-     "\"vendor\": \"Maker\", \"product\": \"Fast Mouse\", \"updateFrequency\": 8000, "
-     "\"updateFrequencyKnown\": true}",
-     "   input:/dev/input/event7       0x1234  0x00cd   8000 Hz         Maker / Fast Mouse"},
-    // No USB endpoint: the rate is the library's assumption.
-    {"ps2-mouse",
-     "{\"uri\": \"input:/dev/input/event9\", \"vendorID\": \"0x0002\", \"productID\": \"0x0001\", "
-     "\"vendor\": \"???\", \"product\": \"Emulated PS/2 Mouse\", \"updateFrequency\": 125, "
-     "\"updateFrequencyKnown\": false}",
-     "   input:/dev/input/event9       0x0002  0x0001   125 Hz assumed  ??? / Emulated PS/2 Mouse"},
-    {"mice",
-     "{\"uri\": \"input:/dev/input/mice\", \"vendorID\": \"0x0000\", \"productID\": \"0x0000\", "
-     "\"vendor\": \"Virtual\", \"product\": \"Mice\", \"updateFrequency\": 125, "
-     "\"updateFrequencyKnown\": false}",
-     "   input:/dev/input/mice         0x0000  0x0000   125 Hz assumed  Virtual / Mice"},
-    {"ps2-touchpad",
-     "{\"uri\": \"input:/dev/input/mouse8\", \"vendorID\": \"0x0002\", \"productID\": \"0x0007\", "
-     "\"vendor\": \"???\", \"product\": \"Emulated PS/2 TouchPad\", \"updateFrequency\": 125, "
-     "\"updateFrequencyKnown\": false}",
-     "   input:/dev/input/mouse8       0x0002  0x0007   125 Hz assumed  ??? / Emulated PS/2 TouchPad"},
-};
+std::string hexID(const linuxFixture& fixture, const char* key) {
+    char text[16];
+    std::snprintf(text, sizeof(text), "0x%04lx", fixture.number(key));
+    return text;
+}
+
+std::string known(const linuxFixture& fixture) {
+    return fixture.has("rateKnown", "yes") ? "true" : "false";
+}
+
+// A fixture's object of --json (with its rate or without, as for a device that left).
+std::string jsonOf(const linuxFixture& fixture, const char* event, bool withRate) {
+    std::string text = "{";
+    if (event) text += std::string("\"event\": \"") + event + "\", ";
+    text += "\"uri\": \"" + fixture.uri() + "\", \"vendorID\": \"" + hexID(fixture, "vendorID") +
+            "\", \"productID\": \"" + hexID(fixture, "productID") + "\", \"vendor\": \"" +
+            fixture.fact("vendor") + "\", \"product\": \"" + fixture.fact("product") + "\"";
+    if (withRate) {
+        text += ", \"updateFrequency\": " + fixture.fact("rateHz") +
+                ", \"updateFrequencyKnown\": " + known(fixture);
+    }
+    return text + "}";
+}
+
+// A fixture's line for people, after its mark ("   ", "+  ", "-  ").
+std::string lineOf(const linuxFixture& fixture, const char* mark, bool withRate) {
+    const std::string rate = withRate ? fixture.fact("rateHz") + " Hz" +
+                                            (fixture.has("rateKnown", "yes") ? "" : " assumed")
+                                      : "-";
+    std::ostringstream out;
+    out << mark << std::left << std::setw(30) << fixture.uri() << std::setw(8)
+        << hexID(fixture, "vendorID") << std::setw(9) << hexID(fixture, "productID")
+        << std::setw(16) << rate << fixture.fact("vendor") << " / " << fixture.fact("product");
+    return out.str();
+}
+
+// Every fixture, in the order of the URI texts (the list's order).
+std::vector<const linuxFixture*> byUri() {
+    std::vector<const linuxFixture*> sorted = fixtures().select(linuxFixtureQuery());
+    std::sort(sorted.begin(), sorted.end(),
+              [](const linuxFixture* a, const linuxFixture* b) { return a->uri() < b->uri(); });
+    return sorted;
+}
+
+// The mouse the monitor and the demo read: a USB mouse read through its event node.
+const linuxFixture& mouse() {
+    return fixtures().first(linuxFixtureQuery().require("bus", "usb").require("format", "evdev"));
+}
 
 class linuxToolsTest : public ::testing::Test {
 protected:
     // The testbed exists before any tool starts: the tools find it through the environment.
-    void SetUp() override { Testbed::get(); }
+    void SetUp() override { linuxTestbed::shared(); }
 };
 
 TEST_F(linuxToolsTest, ListShowsEveryFixtureForPeopleAndAsJson) {
-    for (const Listed& listed : kListed) Testbed::get().load(listed.fixture);
+    const std::vector<const linuxFixture*> every = byUri();
+    for (const linuxFixture* fixture : every) linuxTestbed::shared().load(*fixture);
 
-    // In the order of the URI texts, as the table above is.
     std::string expectedJson = "[";
-    for (std::size_t i = 0; i < sizeof(kListed) / sizeof(kListed[0]); ++i) {
-        expectedJson += (i ? ",\n " : "\n ") + std::string(kListed[i].json);
+    for (std::size_t i = 0; i < every.size(); ++i) {
+        expectedJson += (i ? ",\n " : "\n ") + jsonOf(*every[i], nullptr, true);
     }
     expectedJson += "\n]\n";
     // A generous discovery time: the machine may be loaded.
@@ -82,10 +105,10 @@ TEST_F(linuxToolsTest, ListShowsEveryFixtureForPeopleAndAsJson) {
     const ToolResult human = ToolProcess::run({toolPath("dararuduv-list"), "--wait", "1500"});
     EXPECT_EQ(human.status, 0) << human.err;
     const std::vector<std::string> lines = linesOf(human.out);
-    ASSERT_EQ(lines.size(), 1 + sizeof(kListed) / sizeof(kListed[0])) << human.out;
+    ASSERT_EQ(lines.size(), 1 + every.size()) << human.out;
     EXPECT_EQ(lines[0].find("   URI"), 0u);
-    for (std::size_t i = 0; i < sizeof(kListed) / sizeof(kListed[0]); ++i) {
-        EXPECT_EQ(lines[i + 1], kListed[i].human);
+    for (std::size_t i = 0; i < every.size(); ++i) {
+        EXPECT_EQ(lines[i + 1], lineOf(*every[i], "   ", true));
     }
 }
 
@@ -93,11 +116,15 @@ TEST_F(linuxToolsTest, ListShowsEveryFixtureForPeopleAndAsJson) {
 struct FollowMode {
     std::vector<std::string> options;
     const char* starts;  // how the output begins
-    const char* added;
-    const char* removed;
+    bool json;
 };
 
-const char* const kArriving = "usb-mouse-other-vendor";
+// A USB mouse arriving on an empty machine (not the one the monitor reads, so that a run of
+// every test in one process does not find it there already).
+const linuxFixture& arriving() {
+    return fixtures().first(
+        linuxFixtureQuery().require("bus", "usb").require("kind", "mouse").besides(mouse()));
+}
 
 // umockdev cannot take a device out of its sysfs again ("remove" uevents only tell the
 // listeners), so the machine is empty before the fixture arrives only once per process. ctest
@@ -106,8 +133,12 @@ const char* const kArriving = "usb-mouse-other-vendor";
 bool arrivingFixtureUsed = false;
 
 void follow(const FollowMode& mode) {
-    if (arrivingFixtureUsed) GTEST_SKIP() << kArriving << " was used by an earlier test";
+    if (arrivingFixtureUsed) GTEST_SKIP() << arriving().name() << " was used by an earlier test";
     arrivingFixtureUsed = true;
+    const std::string added = mode.json ? jsonOf(arriving(), "added", true) + "\n"
+                                        : lineOf(arriving(), "+  ", true) + "\n";
+    const std::string removed = mode.json ? jsonOf(arriving(), "removed", false) + "\n"
+                                          : lineOf(arriving(), "-  ", false) + "\n";
     std::vector<std::string> argv = {toolPath("dararuduv-list"), "--follow"};
     argv.insert(argv.end(), mode.options.begin(), mode.options.end());
     ToolProcess list(argv);
@@ -117,10 +148,10 @@ void follow(const FollowMode& mode) {
     EXPECT_TRUE(list.waitForOutput(mode.starts, kWait)) << list.output();
     EXPECT_EQ(list.output().find(mode.starts), 0u) << list.output();
 
-    Testbed::get().plug(kArriving);
-    EXPECT_TRUE(list.waitForOutput(mode.added, kWait)) << list.output();
-    Testbed::get().unplug(kArriving);
-    EXPECT_TRUE(list.waitForOutput(mode.removed, kWait)) << list.output();
+    linuxTestbed::shared().plug(arriving());
+    EXPECT_TRUE(list.waitForOutput(added, kWait)) << list.output();
+    linuxTestbed::shared().unplug(arriving());
+    EXPECT_TRUE(list.waitForOutput(removed, kWait)) << list.output();
 
     list.signal(SIGINT);
     EXPECT_EQ(list.finish(kWait), 0) << list.error();
@@ -129,22 +160,9 @@ void follow(const FollowMode& mode) {
     EXPECT_NE(list.error().find("Called clean-up handler"), std::string::npos);
 }
 
-TEST_F(linuxToolsTest, ListFollowsArrivalsAndRemovals) {
-    follow({{},
-            "   URI",
-            "+  input:/dev/input/event10      0x5678  0x00ab   125 Hz          Other / Mouse\n",
-            "-  input:/dev/input/event10      0x5678  0x00ab   -               Other / Mouse\n"});
-}
+TEST_F(linuxToolsTest, ListFollowsArrivalsAndRemovals) { follow({{}, "   URI", false}); }
 
-TEST_F(linuxToolsTest, ListFollowsAsJsonLines) {
-    follow({{"--json"},
-            "",
-            "{\"event\": \"added\", \"uri\": \"input:/dev/input/event10\", \"vendorID\": \"0x5678\", "
-            "\"productID\": \"0x00ab\", \"vendor\": \"Other\", \"product\": \"Mouse\", "
-            "\"updateFrequency\": 125, \"updateFrequencyKnown\": true}\n",
-            "{\"event\": \"removed\", \"uri\": \"input:/dev/input/event10\", \"vendorID\": \"0x5678\", "
-            "\"productID\": \"0x00ab\", \"vendor\": \"Other\", \"product\": \"Mouse\"}\n"});
-}
+TEST_F(linuxToolsTest, ListFollowsAsJsonLines) { follow({{"--json"}, "", true}); }
 
 // Reports written into the emulated event node of the USB mouse.
 struct Frame {
@@ -160,18 +178,9 @@ const std::size_t kFrameCount = sizeof(kFrames) / sizeof(kFrames[0]);
 void writeFrames() {
     int buttons = 0;
     for (const Frame& frame : kFrames) {
-        std::vector<Event> events;
-        if ((buttons ^ frame.buttons) & 1) events.push_back({EV_KEY, BTN_LEFT, frame.buttons & 1});
-        if ((buttons ^ frame.buttons) & 2) events.push_back({EV_KEY, BTN_RIGHT, (frame.buttons & 2) >> 1});
-        if (frame.dx) events.push_back({EV_REL, REL_X, frame.dx});
-        if (frame.dy) events.push_back({EV_REL, REL_Y, frame.dy});
-        events.push_back({EV_SYN, SYN_REPORT, 0});
-        std::vector<unsigned char> bytes;
-        for (const Event& event : events) {
-            const std::vector<unsigned char> one = evdevBytes({event});
-            bytes.insert(bytes.end(), one.begin(), one.end());
-        }
-        Testbed::get().write("/dev/input/event5", bytes);
+        linuxTestbed::shared().write(
+            mouse().node(),
+            linuxEvdevFrames::bytes(linuxEvdevFrames::report(frame.dx, frame.dy, buttons, frame.buttons)));
         buttons = frame.buttons;
     }
 }
@@ -185,16 +194,23 @@ std::vector<std::string> fields(const std::string& line) {
     return parts;
 }
 
-const std::vector<std::string> kMonitorArguments = {
-    "--device", "input:/dev/input/event5", "--display", "dummy:?ppi=110",
-    "--function", "naive:?cdgain=2"};
+std::vector<std::string> monitorArguments() {
+    return {"--device", mouse().uri(), "--display", "dummy:?ppi=110", "--function",
+            "naive:?cdgain=2"};
+}
+
+// How the monitor and the demo name the mouse: "(Maker / Mouse)".
+std::string names() { return "(" + mouse().fact("vendor") + " / " + mouse().fact("product") + ")"; }
 
 TEST_F(linuxToolsTest, MonitorWritesEachReportWithTheFunctionsPixelsAsCsv) {
-    Testbed::get().load("usb-mouse");
+    linuxTestbed::shared().load(mouse());
     std::vector<std::string> argv = {toolPath("dararuduv-monitor"), "--csv"};
-    argv.insert(argv.end(), kMonitorArguments.begin(), kMonitorArguments.end());
+    const std::vector<std::string> arguments = monitorArguments();
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
     ToolProcess monitor(argv);
-    ASSERT_TRUE(monitor.waitForError("(Maker / Mouse) active, reporting at 100 Hz", kWait))
+    ASSERT_TRUE(monitor.waitForError(names() + " active, reporting at " + mouse().fact("rateHz") +
+                                         " Hz",
+                                     kWait))
         << monitor.error();
     writeFrames();
     ASSERT_TRUE(monitor.waitForOutputLines(1 + kFrameCount, kWait)) << monitor.output();
@@ -227,9 +243,10 @@ TEST_F(linuxToolsTest, MonitorWritesEachReportWithTheFunctionsPixelsAsCsv) {
 }
 
 TEST_F(linuxToolsTest, MonitorPrintsLinesForPeopleAndASummaryOnCtrlC) {
-    Testbed::get().load("usb-mouse");
+    linuxTestbed::shared().load(mouse());
     std::vector<std::string> argv = {toolPath("dararuduv-monitor")};
-    argv.insert(argv.end(), kMonitorArguments.begin(), kMonitorArguments.end());
+    const std::vector<std::string> arguments = monitorArguments();
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
     ToolProcess monitor(argv);
     ASSERT_TRUE(monitor.waitForError("active", kWait)) << monitor.error();
     writeFrames();
@@ -261,14 +278,17 @@ TEST_F(linuxToolsTest, MonitorPrintsLinesForPeopleAndASummaryOnCtrlC) {
 }
 
 TEST_F(linuxToolsTest, DemoShowsAnAttachedMouseInsteadOfTheEmulatedOne) {
-    Testbed::get().load("usb-mouse");
+    linuxTestbed::shared().load(mouse());
     ToolProcess demo({toolPath("dararuduv-demo"), "--duration", "2", "--display", "dummy:?ppi=110",
                       "naive:?cdgain=1", "naive:?cdgain=2"});
     ASSERT_TRUE(demo.waitForError("move the mouse (2 s, Ctrl-C ends)", kWait)) << demo.error();
     writeFrames();
     ASSERT_EQ(demo.finish(kWait), 0) << demo.error();
     const std::string out = demo.output();
-    EXPECT_EQ(out.find("Mouse: input:/dev/input/event5 (Maker / Mouse, 400 cpi, 100 Hz)\n"), 0u)
+    const std::string names = mouse().fact("vendor") + " / " + mouse().fact("product");
+    EXPECT_EQ(out.find("Mouse: " + mouse().uri() + " (" + names + ", 400 cpi, " +
+                       mouse().fact("rateHz") + " Hz)\n"),
+              0u)
         << out;
     EXPECT_NE(out.find("\n[1] naive:?cdgain=1\n[2] naive:?cdgain=2\n"), std::string::npos) << out;
     EXPECT_NE(out.find("      5      2     L-- |       5       2 |      10       4 |"),

@@ -1,11 +1,11 @@
 // linuxSimulatedMouse: a USB mouse emulated by umockdev, for dararuduv-demo on machines
-// without one.
+// without one, on the emulated machine of support/emulation.
 //
 // The process must run under umockdev's preload library (umockdev-wrapper), which redirects
 // the device files that udev and the library open to the testbed: start() creates the
-// testbed and adds the device described by a umockdev description file (sysfs attributes,
-// udev properties, the event node). From then on the library's device discovery finds that
-// mouse, and only it. play() writes the evdev records of a ScriptedPath into the emulated
+// testbed and adds the device of a umockdev description file (sysfs attributes, udev
+// properties, the event node). From then on the library's device discovery finds that
+// mouse, and only it. play() writes the evdev frames of a ScriptedPath into the emulated
 // event node at the path's pace, as the kernel would queue them for a real mouse.
 //
 // Create it, and call start(), before anything starts the library's device manager (the
@@ -15,13 +15,16 @@
 #define TRAVIK_TOOLS_LINUXSIMULATEDMOUSE_H
 
 #include <atomic>
+#include <memory>
 #include <string>
 
 #include "ScriptedPath.h"
 
-typedef struct _UMockdevTestbed UMockdevTestbed;
-
 namespace travik {
+
+namespace emulation {
+class linuxTestbed;
+}
 
 class linuxSimulatedMouse {
 public:
@@ -56,8 +59,7 @@ private:
 
     std::string description;
     std::string node;
-    UMockdevTestbed* testbed;
-    int fd;  // the emulated node's other end (owned by the testbed)
+    std::unique_ptr<emulation::linuxTestbed> testbed;
     std::atomic<bool> stopping;
 };
 

@@ -38,17 +38,36 @@ import org.junit.jupiter.api.TestMethodOrder;
 @Tag("umockdev")
 @TestMethodOrder(MethodOrderer.OrderAnnotation.class)
 class DeviceManagerTest {
-    private static final String MOUSE = "usb-mouse";
-    private static final String MOUSE_URI = "input:/dev/input/event5";
-    private static final String MOUSE_NODE = "/dev/input/event5";
-    private static final String OTHER = "usb-mouse-other-vendor";
-    private static final String OTHER_URI = "input:/dev/input/event10";
+    /** Two USB mice read through their event nodes, of different vendors. */
+    private static String MOUSE;
+    private static String MOUSE_URI;
+    private static String OTHER;
+    private static String OTHER_URI;
     /** Every wait: long enough for a loaded machine, reached only when something is broken. */
     private static final long PATIENCE_MS = 10_000;
 
     @BeforeAll
     static void startMachine() {
         EmulatedMachine.start();
+        String[] mice = EmulatedMachine.fixtures("kind=mouse", "bus=usb", "format=evdev");
+        assertTrue(mice.length >= 2, "two USB mice among the fixtures");
+        MOUSE = mice[0];
+        MOUSE_URI = EmulatedMachine.fact(MOUSE, "uri");
+        for (String mouse : mice) {
+            if (EmulatedMachine.number(mouse, "vendorID") != EmulatedMachine.number(MOUSE, "vendorID")) {
+                OTHER = mouse;
+                break;
+            }
+        }
+        assertNotNull(OTHER, "a USB mouse of another vendor than " + MOUSE);
+        OTHER_URI = EmulatedMachine.fact(OTHER, "uri");
+    }
+
+    /** How the descriptor of a fixture describes itself. */
+    private static String described(String fixture) {
+        return String.format("%s [vend:0x%x, prod:0x%x - %s]", EmulatedMachine.fact(fixture, "uri"),
+                EmulatedMachine.number(fixture, "vendorID"), EmulatedMachine.number(fixture, "productID"),
+                EmulatedMachine.fact(fixture, "product"));
     }
 
     @AfterEach
@@ -59,7 +78,7 @@ class DeviceManagerTest {
     @Test
     @Order(1)
     void devicesAttachedBeforeTheManagerAreListedButNotAnnounced() throws Exception {
-        assertTrue(EmulatedMachine.plug(MOUSE, MOUSE_URI));
+        assertTrue(EmulatedMachine.plug(MOUSE));
         ZevozozuDeviceManager manager = ZevozozuDeviceManager.get();
         Notices notices = new Notices();
         manager.addDeviceUpdateListener(notices);
@@ -67,21 +86,23 @@ class DeviceManagerTest {
             assertEquals(List.of(MOUSE_URI), uris(manager.getDeviceList()));
             assertEquals(1, manager.size());
 
-            assertTrue(EmulatedMachine.plug(OTHER, OTHER_URI));
+            assertTrue(EmulatedMachine.plug(OTHER));
             Notice added = notices.await(OTHER_URI, true);
             // The announced device is described as the list describes it.
             ZevozozuDeviceDescriptor listed = find(manager.getDeviceList(), OTHER_URI);
             assertEquals(listed.toString(), added.descriptor.toString());
-            assertEquals("input:/dev/input/event10 [vend:0x5678, prod:0xab - Mouse]",
-                    added.descriptor.toString());
-            // In the byte order of the URI texts: "...event10" before "...event5".
-            assertEquals(List.of(OTHER_URI, MOUSE_URI), uris(manager.getDeviceList()));
+            assertEquals(described(OTHER), added.descriptor.toString());
+            // In the byte order of the URI texts (for the fixtures of today "...event10" before
+            // "...event5").
+            List<String> both = new ArrayList<>(List.of(OTHER_URI, MOUSE_URI));
+            both.sort(DeviceManagerTest::byBytes);
+            assertEquals(both, uris(manager.getDeviceList()));
             assertEquals(2, manager.size());
             // Arrivals come on the library's event thread, attached as a daemon.
             assertNotSame(Thread.currentThread(), added.thread);
             assertTrue(added.daemon);
 
-            assertTrue(EmulatedMachine.unplug(OTHER, OTHER_URI));
+            assertTrue(EmulatedMachine.unplug(OTHER));
             Notice removed = notices.await(OTHER_URI, false);
             assertEquals(listed, removed.descriptor);
             assertEquals(List.of(MOUSE_URI), uris(manager.getDeviceList()));
@@ -108,16 +129,16 @@ class DeviceManagerTest {
                     (time, dx, dy, buttons) ->
                             reports.add(new Report(time, dx, dy, buttons, gain.applyi(dx, dy, time))));
             assertFalse(mouse.isActive());
-            assertTrue(EmulatedMachine.plug(MOUSE, MOUSE_URI));
+            assertTrue(EmulatedMachine.plug(MOUSE));
             await(mouse::isActive, "the any: device was never bound");
             assertEquals(MOUSE_URI + "?cpi=400", mouse.getURI());
-            assertEquals(0x1234, mouse.getVendorID());
-            assertEquals(0xab, mouse.getProductID());
-            assertEquals("Maker", mouse.getVendor());
-            assertEquals("Mouse", mouse.getProduct());
+            assertEquals(EmulatedMachine.number(MOUSE, "vendorID"), mouse.getVendorID());
+            assertEquals(EmulatedMachine.number(MOUSE, "productID"), mouse.getProductID());
+            assertEquals(EmulatedMachine.fact(MOUSE, "vendor"), mouse.getVendor());
+            assertEquals(EmulatedMachine.fact(MOUSE, "product"), mouse.getProduct());
 
             long before = TimeStamp.getTimestamp();
-            EmulatedMachine.move(MOUSE_NODE, 8, -4);
+            EmulatedMachine.move(MOUSE, 8, -4);
             Report report = reports.poll(PATIENCE_MS, TimeUnit.MILLISECONDS);
             long after = TimeStamp.getTimestamp();
             assertNotNull(report, "no report reached the listener");
@@ -132,7 +153,7 @@ class DeviceManagerTest {
             assertTrue(report.daemon);
 
             // The reader thread ends with its device and leaves the virtual machine.
-            assertTrue(EmulatedMachine.unplug(MOUSE, MOUSE_URI));
+            assertTrue(EmulatedMachine.unplug(MOUSE));
             await(() -> !report.thread.isAlive(), "the reader thread is still attached");
             await(() -> !mouse.isActive(), "the device is still active");
             mouse.setMotionListener(null);
@@ -169,15 +190,15 @@ class DeviceManagerTest {
                             moves.add(dx);
                             throw new IllegalArgumentException("motion listener fails at " + dx);
                         })) {
-            assertTrue(EmulatedMachine.plug(MOUSE, MOUSE_URI));
+            assertTrue(EmulatedMachine.plug(MOUSE));
             // The listener after the failing one still hears of the arrival.
             notices.await(MOUSE_URI, true);
             await(mouse::isActive, "the device was never bound");
-            EmulatedMachine.move(MOUSE_NODE, 1, 0);
+            EmulatedMachine.move(MOUSE, 1, 0);
             assertEquals(1, moves.poll(PATIENCE_MS, TimeUnit.MILLISECONDS));
-            EmulatedMachine.move(MOUSE_NODE, 2, 0);
+            EmulatedMachine.move(MOUSE, 2, 0);
             assertEquals(2, moves.poll(PATIENCE_MS, TimeUnit.MILLISECONDS));
-            assertTrue(EmulatedMachine.unplug(MOUSE, MOUSE_URI));
+            assertTrue(EmulatedMachine.unplug(MOUSE));
             notices.await(MOUSE_URI, false);
             // Each exception is described once its Java method has returned.
             List<String> expected =
@@ -204,7 +225,7 @@ class DeviceManagerTest {
         other.setCallbacks();
         try {
             // The receiver is the one registered last.
-            assertTrue(EmulatedMachine.plug(MOUSE, MOUSE_URI));
+            assertTrue(EmulatedMachine.plug(MOUSE));
             otherNotices.await(MOUSE_URI, true);
             assertEquals(0, managerNotices.count(MOUSE_URI, true));
 
@@ -217,7 +238,7 @@ class DeviceManagerTest {
                 return otherReference.get() == null;
             }, "the replaced receiver is still referenced");
 
-            assertTrue(EmulatedMachine.unplug(MOUSE, MOUSE_URI));
+            assertTrue(EmulatedMachine.unplug(MOUSE));
             managerNotices.await(MOUSE_URI, false);
             assertEquals(0, otherNotices.count(MOUSE_URI, false));
         } finally {
@@ -226,6 +247,11 @@ class DeviceManagerTest {
     }
 
     // ---- Helpers ----
+
+    /** The order of URI texts by their UTF-8 bytes, as the library sorts them. */
+    private static int byBytes(String a, String b) {
+        return Arrays.compareUnsigned(a.getBytes(StandardCharsets.UTF_8), b.getBytes(StandardCharsets.UTF_8));
+    }
 
     private static List<String> uris(ZevozozuDeviceDescriptor[] list) {
         return Arrays.stream(list).map(ZevozozuDeviceDescriptor::getURI).collect(Collectors.toList());

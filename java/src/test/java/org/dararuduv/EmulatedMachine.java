@@ -24,18 +24,38 @@ final class EmulatedMachine {
     static native void start();
 
     /**
-     * Plugs a fixture and waits until the manager lists uri.
+     * The fixtures whose facts (tests/fixtures/devices/NAME.fixture) fit, in name order.
      *
-     * @return whether it did in time
+     * @param facts "key=value" for a fact the fixture must have, "!key=value" for one it must not
      */
-    static native boolean plug(String fixture, String uri);
+    static native String[] fixtures(String... facts);
+
+    /** A fact of a fixture ("uri", "vendorID", "product"...); "" when it states none. */
+    static native String fact(String fixture, String key);
+
+    /** A numeric fact of a fixture: decimal, or hexadecimal after "0x". */
+    static long number(String fixture, String key) {
+        return Long.decode(fact(fixture, key));
+    }
+
+    /** The node the library reads: the path of the fixture's "uri". */
+    static String node(String fixture) {
+        return fact(fixture, "uri").substring("input:".length());
+    }
 
     /**
-     * Unplugs a fixture and waits until the manager no longer lists uri.
+     * Plugs a fixture and waits until the manager lists its URI.
      *
      * @return whether it did in time
      */
-    static native boolean unplug(String fixture, String uri);
+    static native boolean plug(String fixture);
+
+    /**
+     * Unplugs a fixture and waits until the manager no longer lists its URI.
+     *
+     * @return whether it did in time
+     */
+    static native boolean unplug(String fixture);
 
     /**
      * Unplugs every fixture still plugged, one at a time, and waits until the manager lists
@@ -45,8 +65,8 @@ final class EmulatedMachine {
      */
     static native boolean unplugAll();
 
-    /** Writes one evdev report (REL_X dx, REL_Y dy, SYN_REPORT) into an event node. */
-    static native void move(String node, int dx, int dy);
+    /** Writes one evdev report (REL_X dx, REL_Y dy, SYN_REPORT) into the fixture's node. */
+    static native void move(String fixture, int dx, int dy);
 
     /** The URI texts the manager lists now. */
     static native String[] attachedURIs();
