@@ -2,7 +2,7 @@
 #
 # Option:
 #   DARARUDUV_WITH_JAVA  ON by default when a JDK with the JNI headers is found. ON compiles the
-#                        native methods of the org.dararuduv classes (travik/java/*.cpp) into
+#                        native methods of the org.dararuduv classes (travik/java/) into
 #                        dararuduv and builds java/: the jar dararuduv.jar (installed under
 #                        <prefix>/share/java), the Java example and the JUnit tests.
 #
@@ -25,11 +25,10 @@ if(DARARUDUV_WITH_JAVA)
       "DARARUDUV_WITH_JAVA is ON but no JDK with the JNI headers was found. Install one "
       "(scripts/install-deps) or configure with -DDARARUDUV_WITH_JAVA=OFF.")
   endif()
-  file(GLOB TRAVIK_JAVA_NATIVE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/travik/java/*.cpp)
-  target_sources(dararuduv PRIVATE ${TRAVIK_JAVA_NATIVE_SOURCES})
-  target_include_directories(dararuduv PRIVATE ${JAVA_INCLUDE_PATH} ${JAVA_INCLUDE_PATH2})
+  # The native methods themselves are listed in travik/java/CMakeLists.txt.
+  target_include_directories(dararuduv_objects PRIVATE ${JAVA_INCLUDE_PATH} ${JAVA_INCLUDE_PATH2})
   # The jar, its generated JNI headers (target dararuduv_jni_headers), example and tests.
-  add_subdirectory(${CMAKE_SOURCE_DIR}/java ${CMAKE_BINARY_DIR}/java)
-  target_link_libraries(dararuduv PRIVATE dararuduv_jni_headers)
+  add_subdirectory(${PROJECT_SOURCE_DIR}/java ${PROJECT_BINARY_DIR}/java)
+  target_link_libraries(dararuduv_objects PRIVATE dararuduv_jni_headers)
 endif()
 message(STATUS "dararuduv: Java bindings ${DARARUDUV_WITH_JAVA}")

@@ -1,5 +1,6 @@
-# Platform parts of the library. Shared code never tests for a platform: this file decides
-# which platform files (linux*, xorg*) are compiled, and what they link against.
+# Platform parts of the library. Shared code never tests for a platform: the folders' lists
+# (travik/<folder>/CMakeLists.txt) name the platform files, and this file decides which kinds a
+# build compiles (cmake/Sources.cmake reads the result) and what they link against.
 #
 # Options:
 #   DARARUDUV_WITH_X11  X11 display, X pointer acceleration and X input device properties.
@@ -7,11 +8,7 @@
 option(DARARUDUV_WITH_X11 "Build the X11 parts (xorg* files)" ON)
 
 # Linux input (udev, evdev, mouse nodes): cmake/Linux.cmake.
-if(EXISTS ${CMAKE_SOURCE_DIR}/cmake/Linux.cmake)
-  include(${CMAKE_SOURCE_DIR}/cmake/Linux.cmake)
-endif()
+include(${PROJECT_SOURCE_DIR}/cmake/Linux.cmake)
 
 # X11 (xorg* files), under DARARUDUV_WITH_X11: cmake/X11.cmake.
-if(EXISTS ${CMAKE_SOURCE_DIR}/cmake/X11.cmake)
-  include(${CMAKE_SOURCE_DIR}/cmake/X11.cmake)
-endif()
+include(${PROJECT_SOURCE_DIR}/cmake/X11.cmake)

@@ -18,8 +18,6 @@ if(NOT JUNIT_CONSOLE_JAR)
   return()
 endif()
 
-enable_testing()
-
 set(test_dir ${CMAKE_CURRENT_SOURCE_DIR}/src/test/java/org/dararuduv)
 file(GLOB test_sources CONFIGURE_DEPENDS ${test_dir}/*.java)
 add_jar(dararuduv_tests_jar
@@ -37,7 +35,7 @@ if(have_machine)
   target_link_libraries(dararuduv_emulated_machine PRIVATE
     dararuduv_emulation dararuduv_tests_jni_headers)
   set_target_properties(dararuduv_emulated_machine PROPERTIES
-    PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
 else()
   message(STATUS "umockdev not found: the Java hot-plug tests are not built "
                  "(scripts/install-deps installs umockdev)")
@@ -90,11 +88,11 @@ endforeach()
 
 if(DARARUDUV_BUILD_EXAMPLES AND UMOCKDEV_RUN)
   add_test(NAME java.installed_example
-    COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR}
+    COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR}
             -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/install-test
             -DJAVA=${Java_JAVA_EXECUTABLE} -DUMOCKDEV_RUN=${UMOCKDEV_RUN}
             -DJAR_DIR=${TRAVIK_JAR_INSTALL_DIR} -DLIB_DIR=${CMAKE_INSTALL_LIBDIR}
-            -DFIXTURE=${CMAKE_SOURCE_DIR}/tests/fixtures/devices/usb-mouse.umockdev
+            -DFIXTURE=${PROJECT_SOURCE_DIR}/tests/fixtures/devices/usb-mouse.umockdev
             -P ${CMAKE_CURRENT_SOURCE_DIR}/check_installed_example.cmake)
   set_tests_properties(java.installed_example PROPERTIES LABELS "java;install;umockdev"
                        TIMEOUT 600)

@@ -27,7 +27,8 @@ file(WRITE ${WORK_DIR}/${PROGRAM} "${program}")
 set(device "dummy:?cpi=800")
 if(PROGRAM MATCHES "\\.cpp$")
   get_filename_component(library_dir ${LIBRARY} DIRECTORY)
-  run(${CXX} -std=c++17 -Wall -Wextra -Werror -I${INCLUDE_DIR} ${WORK_DIR}/${PROGRAM}
+  run(${CXX} -std=c++17 -Wall -Wextra -Werror -I${INCLUDE_DIR} -I${GENERATED_INCLUDE_DIR}
+      ${WORK_DIR}/${PROGRAM}
       ${LIBRARY} -Wl,-rpath,${library_dir} -pthread -o ${WORK_DIR}/program)
   run(${WORK_DIR}/program ${device} 0)
 else()

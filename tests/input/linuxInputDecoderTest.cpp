@@ -14,6 +14,7 @@
 #include "travik/input/linuxUdevPrivate.h"
 
 namespace travik {
+namespace detail {
 
 // Found by argument-dependent lookup, so beside the type.
 bool operator==(const linuxMotionFrame& a, const linuxMotionFrame& b) {
@@ -205,4 +206,5 @@ TEST(linuxEndpointFrequencyTest, IntervalsCountFramesOrMicroFramesBySpeed) {
 }
 
 }  // namespace
+}  // namespace detail
 }  // namespace travik

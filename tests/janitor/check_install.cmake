@@ -1,8 +1,21 @@
-# Installs the build tree into a scratch prefix, then builds and runs the consumer program
-# against it twice: through pkg-config and through find_package(dararuduv).
+# Installs the build tree into a scratch prefix, checks the installed headers, then builds and
+# runs the consumer program against it twice: through pkg-config and through
+# find_package(dararuduv).
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/CheckScriptHelpers.cmake)
 
 install_into_scratch_prefix(${BUILD_DIR} ${WORK_DIR})
+
+# The installed headers are exactly the public headers of this build and the umbrella header
+# (so no xorg*.h in a build without X11).
+include(${HEADERS_FILE})
+file(GLOB_RECURSE installed_headers RELATIVE ${prefix}/include ${prefix}/include/travik/*.h)
+set(expected_headers ${TRAVIK_PUBLIC_HEADERS} travik/travik.h)
+list(SORT installed_headers)
+list(SORT expected_headers)
+if(NOT installed_headers STREQUAL expected_headers)
+  message(FATAL_ERROR "installed headers\n  ${installed_headers}\n"
+                      "differ from the public headers of this build\n  ${expected_headers}")
+endif()
 
 foreach(path lib/dararuduv.so.1 lib/dararuduv.so include/travik/travik.h
              include/travik/foundation/URI.h lib/pkgconfig/dararuduv.pc

@@ -8,6 +8,7 @@
 #include <string>
 
 namespace travik {
+namespace detail {
 
 // The URI text a factory works with: an empty text, or one that contains "default:" anywhere,
 // is replaced by the environment variable `variable` (empty when unset); a text that is still
@@ -21,6 +22,7 @@ inline std::string applyDefaultDeviceURI(std::string text, const char* variable)
     return text;
 }
 
+}  // namespace detail
 }  // namespace travik
 
 #endif

@@ -11,9 +11,7 @@
 
 #include <memory>
 
-// The Xlib connection type, declared as Xlib declares it, so that this header needs no X11 header.
-struct _XDisplay;
-typedef struct _XDisplay Display;
+#include "travik/foundation/xorgDisplay.h"
 
 namespace travik {
 

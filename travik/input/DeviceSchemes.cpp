@@ -3,6 +3,7 @@
 #include "travik/foundation/SchemeTablePrivate.h"
 #include "travik/input/DeviceSchemeTablePrivate.h"
 #include "travik/input/DummyZevozozuDevice.h"
+#include "travik/input/PlatformInputPrivate.h"
 #include "travik/input/SystemZevozozuDevice.h"
 
 namespace travik {
@@ -12,7 +13,7 @@ namespace detail {
 namespace {
 
 ZevozozuDevice* makeSystemDevice(const URI& uri) {
-    return SystemZevozozuDevice::createPlatformDevice(uri);
+    return createPlatformDevice(uri);
 }
 
 ZevozozuDevice* makeDummyDevice(const URI& uri) { return new DummyZevozozuDevice(uri); }
@@ -29,11 +30,14 @@ std::vector<DeviceScheme> buildTable() {
          "grab the device: no other reader (the X server neither) sees its motion"},
         {"debugLevel", {}, Int, "", "0", "above 0 the device manager lists the devices on stderr"},
     };
+    // "any" adds its two identifiers in front. (Appended one by one rather than as a range: the
+    // range insert leaves an out-of-line standard-library instance on KeyInfo, which the library
+    // would export.)
     std::vector<KeyInfo> anyKeys = {
         {"vendor", {}, Int, "", "any", "the vendor identifier to match"},
         {"product", {}, Int, "", "any", "the product identifier to match"},
     };
-    anyKeys.insert(anyKeys.end(), systemKeys.begin(), systemKeys.end());
+    for (const KeyInfo& key : systemKeys) anyKeys.push_back(key);
     return {
         {{"any", "any:",
           "the first attached device (in URI order) with the identifiers given, or the first "

@@ -34,11 +34,6 @@ class ZevozozuDeviceManager;
 
 class SystemZevozozuDevice : public ZevozozuDevice {
 public:
-    // The platform's system device for an "any" or "input" URI (on Linux a
-    // linuxZevozozuDevice), owned by the caller. Used by ZevozozuDevice::create;
-    // defined by the platform files.
-    static SystemZevozozuDevice* createPlatformDevice(const URI& uri);
-
     // Whether the object is bound to an attached device. Any thread.
     bool isActive() const override;
     // Identity of the bound device (of the last one after it left; before

@@ -32,7 +32,7 @@ ZevozozuDevice::ZevozozuDevice() : lastTimestamp(0) {
 ZevozozuDevice::~ZevozozuDevice() {}
 
 ZevozozuDevice* ZevozozuDevice::create(std::string uri) {
-    uri = applyDefaultDeviceURI(uri, "ZEVOZOZU_DEVICE");
+    uri = detail::applyDefaultDeviceURI(uri, "ZEVOZOZU_DEVICE");
 
     URI parsed(uri);
     for (const detail::DeviceScheme& scheme : detail::deviceSchemeTable())

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "travik/input/PlatformInputPrivate.h"
 #include "travik/input/SystemZevozozuDevice.h"
 
 namespace travik {
@@ -30,7 +31,7 @@ ZevozozuDeviceManager* ZevozozuDeviceManager::get() {
     // construction that throws leaves the flag unset, so a later call retries.
     static std::once_flag created;
     std::call_once(created, [] {
-        singleManager.store(createPlatformManager(), std::memory_order_release);
+        singleManager.store(detail::createPlatformManager(), std::memory_order_release);
     });
     return singleManager.load(std::memory_order_acquire);
 }

@@ -201,10 +201,6 @@ protected:
 private:
     friend class SystemZevozozuDevice;
 
-    // The platform's manager, made by the first get(). Defined by the
-    // platform files.
-    static ZevozozuDeviceManager* createPlatformManager();
-
     // Internal steps; all are called with stateMutex held through lock.
     void callCallbackFunctions(std::unique_lock<std::mutex>& lock,
                                const ZevozozuDeviceDescriptor& descriptor, bool wasAdded);

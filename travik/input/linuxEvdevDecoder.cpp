@@ -3,6 +3,7 @@
 #include <cstring>
 
 namespace travik {
+namespace detail {
 
 int linuxButtonBit(unsigned code) {
     switch (code) {
@@ -88,4 +89,5 @@ void linuxEvdevDecoder::handle(const input_event& event, std::vector<linuxMotion
     }
 }
 
+}  // namespace detail
 }  // namespace travik

@@ -28,6 +28,7 @@
 #include "travik/input/linuxMotionFramePrivate.h"
 
 namespace travik {
+namespace detail {
 
 class linuxEvdevDecoder {
 public:
@@ -63,6 +64,7 @@ private:
 // other codes.
 int linuxButtonBit(unsigned code);
 
+}  // namespace detail
 }  // namespace travik
 
 #endif

@@ -5,6 +5,7 @@
 #define TRAVIK_INPUT_LINUXMOTIONFRAMEPRIVATE_H
 
 namespace travik {
+namespace detail {
 
 struct linuxMotionFrame {
     int dx;       // counts, grows to the right
@@ -12,6 +13,7 @@ struct linuxMotionFrame {
     int buttons;  // held down: 1 left, 2 right, 4 middle
 };
 
+}  // namespace detail
 }  // namespace travik
 
 #endif

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 namespace travik {
+namespace detail {
 
 namespace {
 
@@ -31,4 +32,5 @@ void linuxPS2Decoder::decode(const unsigned char* bytes, std::size_t count,
     for (; count > 0; --count) partial[partialBytes++] = *bytes++;
 }
 
+}  // namespace detail
 }  // namespace travik

@@ -17,6 +17,7 @@
 #include "travik/input/linuxMotionFramePrivate.h"
 
 namespace travik {
+namespace detail {
 
 class linuxPS2Decoder {
 public:
@@ -33,6 +34,7 @@ private:
     std::size_t partialBytes;
 };
 
+}  // namespace detail
 }  // namespace travik
 
 #endif

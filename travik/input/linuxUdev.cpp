@@ -24,14 +24,14 @@ URI uriFromDevice(udev_device* device) {
 udev_device* findEvDev(udev* context, udev_device* device) {
     udev_device* parent = udev_device_get_parent(device);  // owned by device
     if (!parent) return nullptr;
-    linuxUdevEnumeratePtr enumerate(udev_enumerate_new(context));
+    detail::linuxUdevEnumeratePtr enumerate(udev_enumerate_new(context));
     if (!enumerate) return nullptr;
     udev_enumerate_add_match_parent(enumerate.get(), parent);
     udev_enumerate_scan_devices(enumerate.get());
     static const char kEventPrefix[] = "/dev/input/event";
     udev_list_entry* entry;
     udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(enumerate.get())) {
-        linuxUdevDevicePtr candidate(
+        detail::linuxUdevDevicePtr candidate(
             udev_device_new_from_syspath(context, udev_list_entry_get_name(entry)));
         if (!candidate) continue;
         const char* node = udev_device_get_devnode(candidate.get());
@@ -41,6 +41,8 @@ udev_device* findEvDev(udev* context, udev_device* device) {
     }
     return nullptr;
 }
+
+namespace detail {
 
 namespace {
 
@@ -91,4 +93,5 @@ double detectedFrequencyOf(udev_device* eventDevice) {
                                speed ? std::strtod(speed, nullptr) : 0.0);
 }
 
+}  // namespace detail
 }  // namespace travik

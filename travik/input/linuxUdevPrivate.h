@@ -1,5 +1,6 @@
 // udev at the edge: one deleter per udev type with a std::unique_ptr alias for
-// each, and the small lookups the Linux device manager makes on udev devices.
+// each, and the small lookups the Linux device manager makes on udev devices
+// (uriFromDevice and findEvDev are public: linuxZevozozuDeviceManager.h).
 // Internal to the library (includes libudev.h).
 //
 // libudev objects are not thread-safe: the manager calls these on its event
@@ -17,6 +18,7 @@
 #include "travik/input/linuxZevozozuDeviceManager.h"
 
 namespace travik {
+namespace detail {
 
 struct linuxUdevEnumerateDeleter {
     void operator()(udev_enumerate* enumerate) const { udev_enumerate_unref(enumerate); }
@@ -26,16 +28,6 @@ using linuxUdevPtr = std::unique_ptr<udev, linuxUdevDeleter>;
 using linuxUdevMonitorPtr = std::unique_ptr<udev_monitor, linuxUdevMonitorDeleter>;
 using linuxUdevDevicePtr = std::unique_ptr<udev_device, linuxUdevDeviceDeleter>;
 using linuxUdevEnumeratePtr = std::unique_ptr<udev_enumerate, linuxUdevEnumerateDeleter>;
-
-// The device URI: scheme "input", the device node's path as path, every
-// other member empty (input:/dev/input/event5). An empty URI when the device
-// has no node.
-URI uriFromDevice(udev_device* device);
-
-// The event node beside a mouse node: the first device, in udev order, that
-// has the mouse node's parent as an ancestor (the parent included) and whose
-// node path begins with "/dev/input/event". A new reference, or null.
-udev_device* findEvDev(udev* context, udev_device* device);
 
 // Whether the input device above a mouse node reports relative motion only:
 // false when its "capabilities/abs" has a leading hexadecimal number other
@@ -68,6 +60,7 @@ double detectedFrequencyOf(udev_device* eventDevice);
 // The udev value, or "NULL" when there is none (for the diagnostic dump).
 inline const char* orNull(const char* text) { return text ? text : "NULL"; }
 
+}  // namespace detail
 }  // namespace travik
 
 #endif

@@ -1,10 +1,12 @@
 #include "travik/input/linuxZevozozuDevice.h"
 
+#include "travik/input/PlatformInputPrivate.h"
 #include "travik/input/ZevozozuDeviceManager.h"
 
 namespace travik {
 
-SystemZevozozuDevice* SystemZevozozuDevice::createPlatformDevice(const URI& uri) {
+// The input folder's platform hook (PlatformInputPrivate.h).
+SystemZevozozuDevice* detail::createPlatformDevice(const URI& uri) {
     return new linuxZevozozuDevice(uri);
 }
 

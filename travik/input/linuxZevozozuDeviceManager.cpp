@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <linux/input.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <iostream>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "travik/foundation/TimeStamp.h"
@@ -22,23 +24,20 @@
 #include "travik/input/linuxPS2DecoderPrivate.h"
 #include "travik/input/linuxUdevPrivate.h"
 #include "travik/input/linuxZevozozuDevice.h"
-#include "travik/input/xorgInputDeviceProperties.h"
+#include "travik/input/PlatformInputPrivate.h"
 
 namespace travik {
 
-// What one wait of a thread of the manager ended with.
-enum class Wait { readable, stopped, nothing };
+// The decoders, udev helpers and platform hooks of the input folder.
+using namespace detail;
 
-// Waits until fd is readable (fd -1: never) or a stop is requested on stopFd.
-// This wait is the only place where a thread acts on a stop request: never
-// while it holds a lock, decodes or runs callbacks. poll rather than select:
-// a descriptor above FD_SETSIZE would overflow an fd_set.
-Wait checkDev(int fd, int stopFd) {
+// poll rather than select: a descriptor above FD_SETSIZE would overflow an fd_set.
+linuxWait checkDev(int fd, int stopFd) {
     pollfd wanted[2] = {{stopFd, POLLIN, 0}, {fd, POLLIN, 0}};
     const nfds_t count = fd >= 0 ? 2 : 1;
     if (poll(wanted, count, -1) < 0) {
         if (errno != EINTR) std::perror("linuxZevozozuDevice::eventloop");
-        return Wait::nothing;
+        return linuxWait::nothing;
     }
     if (wanted[0].revents != 0) {
         // Taking the request also orders the requester's earlier steps
@@ -46,10 +45,10 @@ Wait checkDev(int fd, int stopFd) {
         std::uint64_t requests;
         const ssize_t taken = read(stopFd, &requests, sizeof(requests));
         static_cast<void>(taken);  // the request stands either way
-        return Wait::stopped;
+        return linuxWait::stopped;
     }
     // Errors and hang-ups count as readable: the read tells what happened.
-    return count == 2 && wanted[1].revents != 0 ? Wait::readable : Wait::nothing;
+    return count == 2 && wanted[1].revents != 0 ? linuxWait::readable : linuxWait::nothing;
 }
 
 namespace {
@@ -117,13 +116,12 @@ struct linuxZevozozuDeviceManager::linuxZevozozuDeviceData : public ZevozozuDevi
 
 // ---- Construction and destruction ----
 
-ZevozozuDeviceManager* ZevozozuDeviceManager::createPlatformManager() {
-    return new linuxZevozozuDeviceManager();
-}
+// The input folder's platform hook (PlatformInputPrivate.h).
+ZevozozuDeviceManager* detail::createPlatformManager() { return new linuxZevozozuDeviceManager(); }
 
 linuxZevozozuDeviceManager::linuxZevozozuDeviceManager() {
     // The X touchpad driver's grab would hide the touchpad from its mouse node.
-    enableSynapticsTouchpad();
+    releaseTouchpadGrab();
     udevContext.reset(udev_new());
     if (!udevContext) throw std::runtime_error("linuxZevozozuDeviceManager: udev_new failed");
     monitor.reset(udev_monitor_new_from_netlink(udevContext.get(), "udev"));
@@ -138,12 +136,13 @@ linuxZevozozuDeviceManager::linuxZevozozuDeviceManager() {
         std::perror("linuxZevozozuDeviceManager::linuxZevozozuDeviceManager");
         throw std::runtime_error("linuxZevozozuDeviceManager: eventfd failed");
     }
-    const int failed = pthread_create(&eventThread, nullptr, eventloop, this);
-    if (failed) {
+    try {
+        eventThread = std::thread(eventloop, this);
+    } catch (const std::system_error& error) {
         close(eventStopFd);
-        errno = failed;
-        std::perror("linuxZevozozuDeviceManager::linuxZevozozuDeviceManager");
-        throw std::runtime_error("linuxZevozozuDeviceManager: pthread_create failed");
+        throw std::runtime_error(
+            std::string("linuxZevozozuDeviceManager: cannot start the event thread (") +
+            error.what() + ")");
     }
 }
 
@@ -152,8 +151,11 @@ linuxZevozozuDeviceManager::~linuxZevozozuDeviceManager() {
     // after the uevent it is handling).
     if (!requestStop(eventStopFd)) {
         std::perror("linuxZevozozuDeviceManager::~linuxZevozozuDeviceManager");
+        // It cannot be told to stop: leave it running rather than wait for ever (a joinable
+        // std::thread would end the process when destroyed).
+        eventThread.detach();
     } else {
-        pthread_join(eventThread, nullptr);
+        eventThread.join();
     }
     close(eventStopFd);
     // The event thread is gone: the records can only leave through here now.
@@ -206,9 +208,9 @@ void* linuxZevozozuDeviceManager::eventloop(void* argument) {
 
     // Without a monitor there is nothing to follow: wait for the stop.
     for (;;) {
-        const Wait event = checkDev(monitorFd, self->eventStopFd);
-        if (event == Wait::stopped) return nullptr;
-        if (event == Wait::readable) self->monitor_readable();
+        const linuxWait event = checkDev(monitorFd, self->eventStopFd);
+        if (event == linuxWait::stopped) return nullptr;
+        if (event == linuxWait::readable) self->monitor_readable();
     }
 }
 
@@ -340,9 +342,9 @@ void* linuxZevozozuDeviceManager::checkReports(void* argument) {
     for (;;) {
         // After ENODEV the node stays readable and every read fails: wait
         // for the removal only, instead of spinning.
-        const Wait input = checkDev(record->gone ? -1 : record->fd, record->stopFd);
-        if (input == Wait::stopped) break;
-        if (input == Wait::readable) record->manager->readable(record);
+        const linuxWait input = checkDev(record->gone ? -1 : record->fd, record->stopFd);
+        if (input == linuxWait::stopped) break;
+        if (input == linuxWait::readable) record->manager->readable(record);
     }
     cleanup_handler(record);
     return nullptr;

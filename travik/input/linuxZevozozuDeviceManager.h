@@ -33,10 +33,10 @@
 #ifndef TRAVIK_INPUT_LINUXZEVOZOZUDEVICEMANAGER_H
 #define TRAVIK_INPUT_LINUXZEVOZOZUDEVICEMANAGER_H
 
-#include <pthread.h>
-
 #include <memory>
+#include <thread>
 
+#include "travik/foundation/URI.h"
 #include "travik/input/ZevozozuDeviceManager.h"
 
 // libudev types, declared as libudev.h declares them.
@@ -45,6 +45,34 @@ struct udev_monitor;
 struct udev_device;
 
 namespace travik {
+
+// ---- The manager's steps on udev devices and descriptors ----
+// udev objects are not thread-safe: the manager calls these on its event thread only.
+
+// The device URI: scheme "input", the device node's path as path, every other member empty
+// (input:/dev/input/event5). An empty URI when the device has no node.
+URI uriFromDevice(udev_device* device);
+
+// The event node beside a mouse node: the first device, in udev order, that has the mouse
+// node's parent as an ancestor (the parent included) and whose node path begins with
+// "/dev/input/event". A new reference (release it with udev_device_unref), or null.
+udev_device* findEvDev(udev* context, udev_device* device);
+
+// What one wait of checkDev ended with.
+enum class linuxWait { readable, stopped, nothing };
+
+// Waits until fd is readable (fd -1: never) or a stop is requested on stopFd (an eventfd with a
+// count above 0, which the wait takes). This wait is the only place where a thread of the
+// manager acts on a stop request: never while it holds a lock, decodes or runs callbacks. A
+// failed wait prints the system error with the prefix "linuxZevozozuDevice::eventloop" (an
+// interrupted one silently) and gives nothing; errors and hang-ups of fd count as readable.
+linuxWait checkDev(int fd, int stopFd);
+
+namespace detail {
+// The input folder's platform hook (PlatformInputPrivate.h), the one place that constructs the
+// manager.
+ZevozozuDeviceManager* createPlatformManager();
+}  // namespace detail
 
 // Releases one udev reference (defined with the udev helpers).
 struct linuxUdevDeleter {
@@ -75,7 +103,7 @@ protected:
     void processMatching(ZevozozuDeviceData* data, SystemZevozozuDevice* device) override;
 
 private:
-    friend class ZevozozuDeviceManager;  // get() constructs it
+    friend ZevozozuDeviceManager* detail::createPlatformManager();  // get() constructs it
 
     // The record of one attached device (defined with the implementation).
     struct linuxZevozozuDeviceData;
@@ -83,7 +111,7 @@ private:
     // Asks the X touchpad driver to release its grab, opens udev and its
     // monitor and starts the event thread. Throws std::runtime_error
     // "linuxZevozozuDeviceManager: udev_new failed" or
-    // "linuxZevozozuDeviceManager: pthread_create failed".
+    // "linuxZevozozuDeviceManager: cannot start the event thread (<reason>)".
     linuxZevozozuDeviceManager();
 
     // Thread bodies, and the reader's clean-up when it is stopped.
@@ -112,7 +140,7 @@ private:
     std::unique_ptr<udev_monitor, linuxUdevMonitorDeleter> monitor;
     // Written by the constructor only: the event thread and the eventfd on
     // which it is asked to stop.
-    pthread_t eventThread;
+    std::thread eventThread;
     int eventStopFd;
 };
 

@@ -17,6 +17,8 @@
 #include <X11/extensions/XInput.h>
 #include <X11/Xlibint.h>
 
+#include "travik/input/PlatformInputPrivate.h"
+
 namespace travik {
 
 namespace {
@@ -237,5 +239,8 @@ void enableSynapticsTouchpad() {
     executeCommand(display.get(), touchpad, "Device Enabled", 0);
     executeCommand(display.get(), touchpad, "Device Enabled", 1);
 }
+
+// The touchpad hook of the input folder (PlatformInputPrivate.h) in builds with X11.
+void detail::releaseTouchpadGrab() { enableSynapticsTouchpad(); }
 
 }  // namespace travik

@@ -4,10 +4,10 @@
 #ifndef TRAVIK_INPUT_XORGINPUTDEVICEPROPERTIES_H
 #define TRAVIK_INPUT_XORGINPUTDEVICEPROPERTIES_H
 
-// Xlib and X input extension types, declared as their own headers declare them, so that this
-// header needs no X11 header.
-struct _XDisplay;
-typedef struct _XDisplay Display;
+#include "travik/foundation/xorgDisplay.h"
+
+// The X input extension's device record, declared as <X11/extensions/XInput.h> declares it, so
+// that this header needs no X11 header.
 struct _XDeviceInfo;
 typedef struct _XDeviceInfo XDeviceInfo;
 
@@ -41,7 +41,7 @@ void executeCommand(Display* display, XDeviceInfo* info, const char* property, u
 // ("Device Enabled" 0, then 1) so that its driver reopens the kernel device without the grab.
 // Silent without a display or without such a device; never throws. Opens and closes its own
 // display connection, so any thread may call it. Called once by the Linux device manager's
-// constructor; in builds without X11 it does nothing.
+// constructor (through the input folder's platform hook, PlatformInputPrivate.h).
 void enableSynapticsTouchpad();
 
 }  // namespace travik

@@ -6,7 +6,7 @@
 #include "travik/output/DisplayDevice.h"
 
 using travik::DisplayDevice;
-using namespace travik::jni;
+using namespace travik::detail::jni;
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 namespace travik {
+namespace detail {
 namespace jni {
 
 void checkPending(JNIEnv* env) {
@@ -312,4 +313,5 @@ jobject newObject(JNIEnv* env, jclass type, jmethodID init) {
 }
 
 }  // namespace jni
+}  // namespace detail
 }  // namespace travik

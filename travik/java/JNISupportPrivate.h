@@ -3,8 +3,9 @@
 // strings in both directions, attaching the library's own threads to the
 // virtual machine, and the java.awt classes that the methods return.
 //
-// Nothing here is exported from the library: the helpers live in a namespace
-// of hidden visibility and the templates have internal linkage. Only the
+// Nothing here is exported from the library: the helpers live in the internal
+// namespace travik::detail, which the linker map (cmake/dararuduv.map) keeps
+// local, and the templates have internal linkage. Only the
 // Java_org_dararuduv_* functions are seen from outside.
 
 #ifndef TRAVIK_JAVA_JNISUPPORTPRIVATE_H
@@ -16,7 +17,8 @@
 #include <string>
 
 namespace travik {
-namespace jni __attribute__((visibility("hidden"))) {
+namespace detail {
+namespace jni {
 
 // A Java exception to throw when the native method returns: the class (JNI
 // name, e.g. "java/lang/IllegalStateException") and the message.
@@ -166,6 +168,7 @@ const AwtTypes& awtTypes(JNIEnv* env);
 jobject newObject(JNIEnv* env, jclass type, jmethodID init);
 
 }  // namespace jni
+}  // namespace detail
 }  // namespace travik
 
 #endif

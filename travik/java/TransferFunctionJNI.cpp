@@ -13,7 +13,7 @@
 using travik::DisplayDevice;
 using travik::TransferFunction;
 using travik::ZevozozuDevice;
-using namespace travik::jni;
+using namespace travik::detail::jni;
 
 namespace {
 

@@ -19,7 +19,7 @@
 
 using travik::TimeStamp;
 using travik::ZevozozuDevice;
-using namespace travik::jni;
+using namespace travik::detail::jni;
 
 namespace {
 

@@ -21,7 +21,7 @@
 
 using travik::ZevozozuDeviceDescriptor;
 using travik::ZevozozuDeviceManager;
-using namespace travik::jni;
+using namespace travik::detail::jni;
 
 namespace {
 

@@ -13,7 +13,7 @@ const double kMillimetresPerInch = 25.4;
 }  // namespace
 
 DisplayDevice* DisplayDevice::create(std::string uri) {
-    uri = applyDefaultDeviceURI(uri, "DISPLAY_DEVICE");
+    uri = detail::applyDefaultDeviceURI(uri, "DISPLAY_DEVICE");
 
     URI parsed(uri);
     // "any" and "xorgdisplay" name the X11 display (unsupported in a build without X11).

@@ -26,7 +26,8 @@ using ScreenConfigurationPtr = std::unique_ptr<XRRScreenConfiguration, ScreenCon
 
 }  // namespace
 
-DisplayDevice* createPlatformDisplayDevice(const URI& uri, const std::string&) {
+// The output folder's platform hook (PlatformDisplayDevicePrivate.h).
+DisplayDevice* detail::createPlatformDisplayDevice(const URI& uri, const std::string&) {
     return new xorgDisplayDevice(uri);
 }
 

@@ -18,11 +18,8 @@
 #include <memory>
 
 #include "travik/foundation/URI.h"
+#include "travik/foundation/xorgDisplay.h"
 #include "travik/output/DisplayDevice.h"
-
-// The Xlib connection type, declared as Xlib declares it, so that this header needs no X11 header.
-struct _XDisplay;
-typedef struct _XDisplay Display;
 
 namespace travik {
 
