@@ -1,7 +1,7 @@
 // The schemes of DisplayDevice::create, with the keys that each reads: the one list from which
 // the factory dispatches and the README's table "Schemes and keys" is checked (the record types
 // are described in travik/foundation/SchemeInfo.h). In dispatch order: "any", "xorgdisplay"
-// (the X11 display, xorgDisplayDevice.h; unsupported in a build without X11), "dummy"
+// (the X11 display; unsupported in a build without X11), "dummy"
 // (DummyDisplayDevice.h).
 
 #ifndef TRAVIK_OUTPUT_DISPLAYSCHEMES_H
