@@ -12,7 +12,14 @@ EvdevEvent linuxEvdevFrames::relX(int counts) { return EvdevEvent{EV_REL, REL_X,
 EvdevEvent linuxEvdevFrames::relY(int counts) { return EvdevEvent{EV_REL, REL_Y, counts}; }
 
 EvdevEvent linuxEvdevFrames::button(int button, bool pressed) {
-    const std::uint16_t code = button == 2 ? BTN_RIGHT : button == 4 ? BTN_MIDDLE : BTN_LEFT;
+    std::uint16_t code = BTN_LEFT;
+    switch (button) {
+        case 2: code = BTN_RIGHT; break;
+        case 4: code = BTN_MIDDLE; break;
+        case 8: code = BTN_SIDE; break;
+        case 16: code = BTN_EXTRA; break;
+        default: break;
+    }
     return EvdevEvent{EV_KEY, code, pressed ? 1 : 0};
 }
 
@@ -44,7 +51,7 @@ std::vector<unsigned char> linuxEvdevFrames::bytes(const std::vector<EvdevEvent>
 std::vector<EvdevEvent> linuxEvdevFrames::report(int dx, int dy, int buttonsBefore,
                                                  int buttonsAfter) {
     std::vector<EvdevEvent> events;
-    for (int button : {1, 2, 4}) {
+    for (int button : {1, 2, 4, 8, 16}) {
         if ((buttonsBefore ^ buttonsAfter) & button)
             events.push_back(linuxEvdevFrames::button(button, (buttonsAfter & button) != 0));
     }

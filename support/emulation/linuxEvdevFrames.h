@@ -34,7 +34,8 @@ public:
     static EvdevEvent syn();
     static EvdevEvent relX(int counts);
     static EvdevEvent relY(int counts);
-    // button: 1 left, 2 right, 4 middle (the library's button bits); pressed or released.
+    // button: 1 left, 2 right, 4 middle, 8 side, 16 extra (the library's button bits); pressed
+    // or released.
     static EvdevEvent button(int button, bool pressed);
 
     // Writes count records into out (count * kRecordBytes bytes), each stamped with seconds
@@ -49,7 +50,8 @@ public:
                                             long seconds = 0);
 
     // The frame a mouse sends for one report: a key event per button that changed between
-    // buttonsBefore and buttonsAfter (left, right, middle), REL_X and REL_Y when not 0, and
+    // buttonsBefore and buttonsAfter (left, right, middle, side, extra), REL_X and REL_Y when
+    // not 0, and
     // SYN_REPORT.
     static std::vector<EvdevEvent> report(int dx, int dy, int buttonsBefore, int buttonsAfter);
 

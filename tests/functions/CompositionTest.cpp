@@ -133,6 +133,33 @@ TEST_F(CompositionTest, StagesTruncateInTheDoublePath) {
     }
 }
 
+// The README's example, on dararuduv-plot's default devices (800 cpi, 110 ppi): each
+// 'constant:?cdgain=2' stage gives 0.275 pixels per count, and the second stage takes the
+// first one's whole pixels as its counts. The chain moves 0.275 pixels per 4 counts or so,
+// a gain that steps around 0.5; one 'constant:?cdgain=4' gives 0.55 pixels per count.
+TEST(CompositionStagesTest, AStageTakesThePreviousStagesWholePixelsAsCounts) {
+    DummyZevozozuDevice mouse(URI("dummy:?cpi=800"));
+    DummyDisplayDevice display(URI("dummy:?ppi=110"));
+    URI uri("composition:");
+    Composition chain(uri, &mouse, &display);
+    chain.appendFunction(std::string("constant:?cdgain=2"));
+    chain.appendFunction(std::string("constant:?cdgain=2"));
+    const std::unique_ptr<TransferFunction> four(
+        TransferFunction::create("constant:?cdgain=4", &mouse, &display));
+    struct Case {
+        int counts;
+        double chainPixels;  // 0.275 per whole pixel of the first stage
+    };
+    const Case cases[] = {{3, 0.0}, {4, 0.275}, {7, 0.275}, {8, 0.55}, {11, 0.825}, {24, 1.65}};
+    for (const Case& c : cases) {
+        double x = -1, y = -1;
+        chain.applyd(c.counts, 0, &x, &y, TimeStamp::undef);
+        EXPECT_NEAR(x, c.chainPixels, 1e-9) << c.counts << " counts";
+        four->applyd(c.counts, 0, &x, &y, TimeStamp::undef);
+        EXPECT_NEAR(x, 0.55 * c.counts, 1e-9) << c.counts << " counts";
+    }
+}
+
 // Stage outputs that no int can hold become the nearest int, NaN becomes 0.
 TEST_F(CompositionTest, OutOfRangeStageOutputsSaturate) {
     struct Case {

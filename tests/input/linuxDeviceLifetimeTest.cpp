@@ -60,6 +60,18 @@ struct SelfDestroying {
 
 class linuxDeviceLifetimeTest : public LinuxInputTest {};
 
+TEST_F(linuxDeviceLifetimeTest, TheReadersCleanUpLineGoesToTheErrorStream) {
+    plugAndWait(mouse());
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    // The line comes before the manager forgets the device, so it is written once this returns.
+    unplugAndWait(mouse());
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out, "");
+    EXPECT_NE(err.find("Called clean-up handler\n"), std::string::npos) << err;
+}
+
 TEST_F(linuxDeviceLifetimeTest, UnpluggingWhileTheCallbackRunsWaitsForItWithoutDeadlock) {
     plugAndWait(mouse());
     ReportLog log;

@@ -160,6 +160,44 @@ TEST_P(linuxEvdevReadingTest, ButtonStateIsKeptWhileNoDeviceIsBound) {
     expectReport(log.reports()[0], 1, 0, 1, "pressed before the device was bound");
 }
 
+TEST_P(linuxEvdevReadingTest, EachDeviceOfANodeGetsTheButtonsItsUriAsksFor) {
+    plugAndWait(fixture());
+    ReportLog threeLog, fiveLog;
+    const DevicePtr three = make(fixture().uri());
+    const DevicePtr five = make(fixture().uri() + "?buttons=5");
+    ASSERT_TRUE(three->isActive() && five->isActive()) << fixture().name();
+    three->setZevozozuCallback(ReportLog::callback, &threeLog);
+    five->setZevozozuCallback(ReportLog::callback, &fiveLog);
+    struct Step {
+        const char* what;
+        int dx, dy;
+        int buttons;  // held after the frame: 8 side, 16 extra
+        int threeGets, fiveGets;
+    };
+    const Step steps[] = {
+        // With three buttons a side button's frame is a report of zero motion, unchanged
+        // buttons: as every frame that changes nothing the device reports.
+        {"side pressed", 0, 0, 8, 0, 8},
+        {"extra pressed while moving", 2, -1, 8 | 16, 0, 8 | 16},
+        {"left pressed", 0, 0, 1 | 8 | 16, 1, 1 | 8 | 16},
+        {"side released", 3, 0, 1 | 16, 1, 1 | 16},
+        {"all released", 0, 0, 0, 0, 0},
+    };
+    int held = 0;
+    for (const Step& step : steps) {
+        write(Frames::bytes(Frames::report(step.dx, step.dy, held, step.buttons)));
+        held = step.buttons;
+    }
+    const std::size_t count = sizeof(steps) / sizeof(steps[0]);
+    ASSERT_TRUE(threeLog.waitForCount(count) && fiveLog.waitForCount(count));
+    for (std::size_t i = 0; i < count; ++i) {
+        expectReport(threeLog.reports()[i], steps[i].dx, steps[i].dy, steps[i].threeGets,
+                     std::string("buttons=3: ") + steps[i].what);
+        expectReport(fiveLog.reports()[i], steps[i].dx, steps[i].dy, steps[i].fiveGets,
+                     std::string("buttons=5: ") + steps[i].what);
+    }
+}
+
 TEST_P(linuxEvdevReadingTest, SynDroppedDiscardsTheTornFrameAndReadsTheButtonsBack) {
     struct Case {
         const char* what;

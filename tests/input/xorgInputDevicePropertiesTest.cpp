@@ -286,7 +286,9 @@ TEST_F(XInputDevicePropertiesTest, ExecuteCommandReportsFailuresWithoutEndingThe
         {"core pointer", corePointer, "Device Enabled", "unable to open the device\n"},
         // The XTEST devices cannot be disabled (BadAccess).
         {"XTEST pointer", xtestPointer, "Device Enabled",
-         "unable to change the device property 'Device Enabled'\n"},
+         "unable to change the device property 'Device Enabled' of the input device 'Virtual core "
+         "XTEST pointer' (id " + std::to_string(xtestId) +
+             ") to 0: the X server refused the request\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -314,7 +316,13 @@ TEST_F(XInputDevicePropertiesTest, ExecuteCommandCatchesErrorsOnEveryConnection)
     // their own, and the application's handler sees none of them.
     gErrors = 0;
     XErrorHandler original = XSetErrorHandler(&countError);
-    const std::string refused = "unable to change the device property 'Device Enabled'\n";
+    // Device ids are the server's: the same on every connection.
+    XDeviceInfo* xtestInfo = find_device_info(display_, "Virtual core XTEST pointer", 0);
+    ASSERT_NE(xtestInfo, nullptr);
+    const std::string refused =
+        "unable to change the device property 'Device Enabled' of the input device 'Virtual core "
+        "XTEST pointer' (id " + std::to_string(xtestInfo->id) +
+        ") to 0: the X server refused the request\n";
     auto refuseOnce = [&](Display* display) {
         XDeviceInfo* xtest = find_device_info(display, "Virtual core XTEST pointer", 0);
         ASSERT_NE(xtest, nullptr);

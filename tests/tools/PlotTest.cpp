@@ -25,13 +25,6 @@ std::size_t occurrences(const std::string& text, const std::string& what) {
     return count;
 }
 
-std::string readFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 // A scratch file in the build tree, removed by the destructor.
 struct ScratchFile {
     explicit ScratchFile(const std::string& name)
@@ -74,7 +67,7 @@ TEST(PlotTest, TheSvgRendersWithOneCurvePerFunction) {
         const ToolResult plotted = ToolProcess::run(argv);
         ASSERT_EQ(plotted.status, 0) << plotted.err;
         EXPECT_EQ(plotted.out, "") << "-o writes the file only";
-        const std::string text = readFile(svg.path);
+        const std::string text = fileText(svg.path);
         EXPECT_EQ(occurrences(text, "class=\"curve\""), functions.size());
         EXPECT_EQ(occurrences(text, "class=\"gain\""), functions.size());
         EXPECT_EQ(occurrences(text, "NaN") + occurrences(text, "nan") + occurrences(text, "inf"), 0u);
@@ -89,7 +82,7 @@ TEST(PlotTest, TheSvgRendersWithOneCurvePerFunction) {
         EXPECT_EQ(rendered.status, 0) << rendered.err;
         EXPECT_EQ(rendered.err, "") << "rsvg-convert complained";
         unsigned width = 0, height = 0;
-        ASSERT_TRUE(pngSize(readFile(png.path), &width, &height)) << "no PNG written";
+        ASSERT_TRUE(pngSize(fileText(png.path), &width, &height)) << "no PNG written";
         // 900 wide; the legend adds a line per function.
         EXPECT_EQ(width, 900u);
         EXPECT_EQ(height, 710u + 20u * functions.size());

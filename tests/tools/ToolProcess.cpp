@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <stdexcept>
 
 extern char** environ;
@@ -18,6 +20,13 @@ namespace test {
 
 std::string toolPath(const std::string& name) {
     return std::string(TRAVIK_TEST_BUILD_DIR) + "/bin/" + name;
+}
+
+std::string fileText(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
 }
 
 std::vector<std::string> linesOf(const std::string& text) {

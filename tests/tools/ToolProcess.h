@@ -26,6 +26,9 @@ namespace test {
 // The path of a tool built into <build>/bin.
 std::string toolPath(const std::string& name);
 
+// The bytes of a file; empty when it cannot be read.
+std::string fileText(const std::string& path);
+
 // Splits text into lines (without their line feeds; a last line without one counts too).
 std::vector<std::string> linesOf(const std::string& text);
 

@@ -1,4 +1,5 @@
-// The command lines of the tools, run from the build tree: the manual of --help, and the
+// The command lines of the tools, run from the build tree: the manual of --help (and -h),
+// --version, the manual page of --man that the build installs, options that repeat, and the
 // one-line error with exit status 2 for every kind of bad option, value and URI.
 
 #include <gtest/gtest.h>
@@ -33,6 +34,60 @@ TEST(ToolUsageTest, HelpPrintsTheManualOfEachTool) {
         EXPECT_NE(result.out.find(std::string(tool) + " - "), std::string::npos) << tool;
         EXPECT_NE(result.out.find("--help"), std::string::npos) << tool;
     }
+}
+
+TEST(ToolUsageTest, ShortHelpAndVersionOnEachTool) {
+    for (const char* tool : kTools) {
+        const ToolResult longHelp = ToolProcess::run({toolPath(tool), "--help"});
+        const ToolResult shortHelp = ToolProcess::run({toolPath(tool), "-h"});
+        EXPECT_EQ(shortHelp.status, 0) << tool << "\n" << shortHelp.err;
+        EXPECT_EQ(shortHelp.out, longHelp.out) << tool;
+        EXPECT_NE(longHelp.out.find("-h, --help"), std::string::npos) << tool;
+        EXPECT_NE(longHelp.out.find("--version"), std::string::npos) << tool;
+
+        const ToolResult version = ToolProcess::run({toolPath(tool), "--version"});
+        EXPECT_EQ(version.status, 0) << tool << "\n" << version.err;
+        EXPECT_EQ(version.err, "") << tool;
+        EXPECT_EQ(version.out, std::string(tool) + " (dararuduv) " + TRAVIK_PROJECT_VERSION + "\n");
+    }
+}
+
+TEST(ToolUsageTest, TheBuiltManualPageIsTheToolsManInValidRoff) {
+    const std::string groff = TRAVIK_GROFF;
+    if (groff.empty()) GTEST_SKIP() << "groff not found (scripts/install-deps installs groff-base)";
+    for (const char* tool : kTools) {
+        const ToolResult man = ToolProcess::run({toolPath(tool), "--man"});
+        ASSERT_EQ(man.status, 0) << tool << "\n" << man.err;
+        // The page the build wrote (and the install copies) is this output.
+        const std::string page = std::string(TRAVIK_TEST_BUILD_DIR) + "/share/man/man1/" + tool + ".1";
+        EXPECT_EQ(fileText(page), man.out) << page;
+        // groff with every warning on: the page must format without one.
+        const ToolResult checked = ToolProcess::run({groff, "-man", "-Tutf8", "-ww", "-z", page});
+        EXPECT_EQ(checked.status, 0) << tool;
+        EXPECT_EQ(checked.err, "") << tool;
+        // Formatted, it holds the sections and options of --help.
+        const ToolResult shown = ToolProcess::run({groff, "-man", "-Tutf8", "-P-cbou", page});
+        const std::string help = ToolProcess::run({toolPath(tool), "--help"}).out;
+        for (const std::string& line : linesOf(help)) {
+            const bool heading = !line.empty() && line[0] != ' ';
+            const bool option = line.rfind("       -", 0) == 0;
+            if (!heading && !option) continue;
+            std::string wanted = line.substr(line.find_first_not_of(' '));
+            EXPECT_NE(shown.out.find(wanted), std::string::npos)
+                << tool << ": the page lacks '" << wanted << "'";
+        }
+    }
+}
+
+TEST(ToolUsageTest, AnOptionThatDoesNotRepeatKeepsItsLastValue) {
+    // Both times a number of counts: the sweep ends at the second.
+    const ToolResult result = ToolProcess::run({toolPath("dararuduv-plot"), "--csv",
+                                                "--max-counts", "9", "--max-counts", "3",
+                                                "naive:?cdgain=2"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::vector<std::string> lines = linesOf(result.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind("3,", 0), 0u) << result.out;
 }
 
 struct BadUsage {

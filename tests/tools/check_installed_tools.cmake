@@ -1,6 +1,7 @@
 # Installs the build tree into a scratch prefix and runs the tools from there: each finds the
 # library in <prefix>/lib, the curve data in <prefix>/include/travik-zembra, and the demo its
-# simulated mouse in <prefix>/share/dararuduv.
+# simulated mouse in <prefix>/share/dararuduv; each tool's manual page is in
+# <prefix>/share/man/man1.
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/CheckScriptHelpers.cmake)
 
 function(expect text what)
@@ -23,6 +24,18 @@ endif()
 foreach(tool IN LISTS tools)
   run(${prefix}/bin/${tool} --help)
   expect("${last_output}" "${tool} - ")
+  run(${prefix}/bin/${tool} --version)
+  expect("${last_output}" "${tool} (dararuduv) ")
+  # The manual page, as the tool's --man writes it.
+  set(page ${prefix}/share/man/man1/${tool}.1)
+  if(NOT EXISTS ${page})
+    message(FATAL_ERROR "installed tree lacks share/man/man1/${tool}.1")
+  endif()
+  file(READ ${page} installed_page)
+  run(${prefix}/bin/${tool} --man)
+  if(NOT installed_page STREQUAL last_output)
+    message(FATAL_ERROR "share/man/man1/${tool}.1 differs from ${tool} --man")
+  endif()
 endforeach()
 
 # The plot of a recorded curve reads the installed data; naive:?cdgain=3 gives 3 pixels per count.

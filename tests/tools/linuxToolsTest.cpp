@@ -242,6 +242,54 @@ TEST_F(linuxToolsTest, MonitorWritesEachReportWithTheFunctionsPixelsAsCsv) {
     EXPECT_NE(monitor.error().find("(dx 10, dy 18)"), std::string::npos) << monitor.error();
 }
 
+// Every frame in one write: the reader delivers them in one batch, faster than the monitor's
+// main thread looks at the count.
+void writeFramesAtOnce() {
+    std::vector<unsigned char> bytes;
+    int buttons = 0;
+    for (const Frame& frame : kFrames) {
+        const std::vector<unsigned char> one = linuxEvdevFrames::bytes(
+            linuxEvdevFrames::report(frame.dx, frame.dy, buttons, frame.buttons));
+        bytes.insert(bytes.end(), one.begin(), one.end());
+        buttons = frame.buttons;
+    }
+    linuxTestbed::shared().write(mouse().node(), bytes);
+}
+
+TEST_F(linuxToolsTest, MonitorStopsAfterExactlyCountReportsWithColumnsPerFunction) {
+    linuxTestbed::shared().load(mouse());
+    for (const std::size_t count : {std::size_t(1), std::size_t(5)}) {
+        ToolProcess monitor({toolPath("dararuduv-monitor"), "--csv", "--count",
+                             std::to_string(count), "--device", mouse().uri(), "--display",
+                             "dummy:?ppi=110", "--function", "naive:?cdgain=2", "--function",
+                             "naive:?cdgain=3"});
+        ASSERT_TRUE(monitor.waitForError("active", kWait)) << monitor.error();
+        EXPECT_NE(monitor.error().find("functions naive:?cdgain=2, naive:?cdgain=3"),
+                  std::string::npos)
+            << monitor.error();
+        writeFramesAtOnce();
+        // It ends by itself.
+        ASSERT_EQ(monitor.finish(kWait), 0) << monitor.error();
+        const std::vector<std::string> lines = linesOf(monitor.output());
+        ASSERT_EQ(lines.size(), 1 + count) << "--count " << count << ":\n" << monitor.output();
+        EXPECT_EQ(lines[0], "timestamp_ns,time,interval_ms,dx,dy,buttons,naive:?cdgain=2 px,"
+                            "naive:?cdgain=2 py,naive:?cdgain=3 px,naive:?cdgain=3 py,rate_hz");
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::vector<std::string> row = fields(lines[i + 1]);
+            ASSERT_EQ(row.size(), 11u) << lines[i + 1];
+            EXPECT_EQ(std::stoi(row[3]), kFrames[i].dx) << lines[i + 1];
+            EXPECT_EQ(std::stoi(row[6]), 2 * kFrames[i].dx) << lines[i + 1];
+            EXPECT_EQ(std::stoi(row[7]), 2 * kFrames[i].dy) << lines[i + 1];
+            EXPECT_EQ(std::stoi(row[8]), 3 * kFrames[i].dx) << lines[i + 1];
+            EXPECT_EQ(std::stoi(row[9]), 3 * kFrames[i].dy) << lines[i + 1];
+        }
+        EXPECT_NE(monitor.error().find("summary: " + std::to_string(count) + " reports"),
+                  std::string::npos)
+            << monitor.error();
+        EXPECT_NE(monitor.error().find("[2] pixels travelled: "), std::string::npos);
+    }
+}
+
 TEST_F(linuxToolsTest, MonitorPrintsLinesForPeopleAndASummaryOnCtrlC) {
     linuxTestbed::shared().load(mouse());
     std::vector<std::string> argv = {toolPath("dararuduv-monitor")};

@@ -33,6 +33,9 @@ std::string buttonLetters(int buttons) {
     if (buttons & 1) letters[0] = 'L';
     if (buttons & 2) letters[1] = 'R';
     if (buttons & 4) letters[2] = 'M';
+    // Only from a device whose URI asks for five buttons.
+    if (buttons & 8) letters += 'S';
+    if (buttons & 16) letters += 'E';
     return letters;
 }
 
@@ -102,6 +105,8 @@ double MotionMonitor::runningRate(TimeStamp::nanotime timestamp) {
 
 void MotionMonitor::report(TimeStamp::nanotime timestamp, int dx, int dy, int buttons) {
     std::lock_guard<std::mutex> lock(mutex);
+    // The reader thread goes on delivering until the main thread stops it.
+    if (reportLimit > 0 && reports >= reportLimit) return;
     const bool isFirst = reports == 0;
     const TimeStamp::nanotime interval = isFirst ? 0 : timestamp - last;
     if (isFirst) first = timestamp;
@@ -147,6 +152,16 @@ void MotionMonitor::report(TimeStamp::nanotime timestamp, int dx, int dy, int bu
 std::size_t MotionMonitor::reportCount() const {
     std::lock_guard<std::mutex> lock(mutex);
     return reports;
+}
+
+void MotionMonitor::limitReports(std::size_t count) {
+    std::lock_guard<std::mutex> lock(mutex);
+    reportLimit = count;
+}
+
+bool MotionMonitor::limitReached() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return reportLimit > 0 && reports >= reportLimit;
 }
 
 void MotionMonitor::writeSummary(std::ostream& to) const {

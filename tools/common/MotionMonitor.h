@@ -3,10 +3,11 @@
 // a session.
 //
 // One line per report: the time stamp (UTC time of day, microseconds), the interval since the
-// previous report in milliseconds, the counts dx and dy, the buttons (L, R, M or -), the
-// pixels of each function (applyi: whole pixels, as a pointer moves), and a running estimate
-// of the report rate. With csv, the same as comma-separated values (time stamp also in
-// nanoseconds, buttons as the bit set 1 left, 2 right, 4 middle).
+// previous report in milliseconds, the counts dx and dy, the buttons (L, R, M or -, then S
+// side and E extra while held), the pixels of each function (applyi: whole pixels, as a
+// pointer moves), and a running estimate of the report rate. With csv, the same as
+// comma-separated values (time stamp also in nanoseconds, buttons as the bit set 1 left,
+// 2 right, 4 middle, 8 side, 16 extra).
 //
 // The running rate is the number of reports per second over the reports of the last second;
 // a pause of more than 100 ms (the mouse at rest) starts the window afresh, and no estimate is
@@ -58,6 +59,13 @@ public:
 
     std::size_t reportCount() const;
 
+    // Shows at most count reports (0: no limit, the default); later reports are dropped
+    // unseen, so that a session that stops after count reports prints exactly count lines
+    // however many arrive before it stops. Before the first report.
+    void limitReports(std::size_t count);
+    // Whether the limit is reached.
+    bool limitReached() const;
+
     // A ZevozozuCallback whose context is a MotionMonitor.
     static void callback(void* context, TimeStamp::nanotime timestamp, int dx, int dy,
                          int buttons);
@@ -73,6 +81,7 @@ private:
 
     mutable std::mutex mutex;
     std::size_t reports = 0;
+    std::size_t reportLimit = 0;             // 0: none
     TimeStamp::nanotime first = 0;
     TimeStamp::nanotime last = 0;
     std::deque<TimeStamp::nanotime> window;  // report times of the running estimate

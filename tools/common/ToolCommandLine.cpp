@@ -1,5 +1,7 @@
 #include "ToolCommandLine.h"
 
+#include "ToolManualPage.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -35,12 +37,22 @@ std::string optionForm(const ToolCommandLine::Option& option) {
     return form;
 }
 
-const ToolCommandLine::Option kHelpOption{"help", 0, "", "Print this manual and exit."};
+// Every tool has these; --man (not in the manual) prints the manual page's roff source.
+const ToolCommandLine::Option kHelpOption{"help", 'h', "", "Print this manual and exit."};
+const ToolCommandLine::Option kVersionOption{"version", 0, "",
+                                             "Print the program's version and exit."};
+const char* const kManOption = "--man";
+
+const char* const kExitStatus =
+    "0  success\n"
+    "1  a failure while running (a file that cannot be written, ...)\n"
+    "2  a usage error: an unknown option, a bad value, a bad or unsupported URI";
 
 }  // namespace
 
 ToolCommandLine::ToolCommandLine(Manual description) : manual(std::move(description)) {
     manual.options.push_back(kHelpOption);
+    manual.options.push_back(kVersionOption);
 }
 
 const ToolCommandLine::Option* ToolCommandLine::findLong(const std::string& name) const {
@@ -69,6 +81,11 @@ void ToolCommandLine::parse(int argc, char** argv) {
             optionsEnded = true;
             continue;
         }
+        if (arg == kManOption) {
+            std::cout << manualPage();
+            std::cout.flush();
+            std::exit(0);
+        }
         const Option* option = nullptr;
         std::string value;
         bool hasValue = false;
@@ -92,8 +109,8 @@ void ToolCommandLine::parse(int argc, char** argv) {
             }
         }
         if (!option) fail("unknown option '" + shown + "' (see " + manual.name + " --help)");
-        if (option->name == "help") {
-            std::cout << manualText();
+        if (option->name == kHelpOption.name || option->name == kVersionOption.name) {
+            std::cout << (option->name == kHelpOption.name ? manualText() : versionText() + "\n");
             std::cout.flush();
             std::exit(0);
         }
@@ -103,7 +120,9 @@ void ToolCommandLine::parse(int argc, char** argv) {
             if (i + 1 >= argc) fail("option " + shown + " needs a " + option->valueName);
             value = argv[++i];
         }
-        values[option->name] = value;
+        std::vector<std::string>& given = values[option->name];
+        if (!option->repeats) given.clear();  // the last one wins
+        given.push_back(value);
     }
     if (manual.operandName.empty() && !givenOperands.empty()) {
         fail("unexpected argument '" + givenOperands.front() + "' (see " + manual.name +
@@ -118,14 +137,19 @@ bool ToolCommandLine::isSet(const std::string& name) const { return values.count
 
 std::string ToolCommandLine::text(const std::string& name, const std::string& fallback) const {
     auto found = values.find(name);
-    return found == values.end() ? fallback : found->second;
+    return found == values.end() ? fallback : found->second.back();
+}
+
+std::vector<std::string> ToolCommandLine::texts(const std::string& name) const {
+    auto found = values.find(name);
+    return found == values.end() ? std::vector<std::string>() : found->second;
 }
 
 double ToolCommandLine::number(const std::string& name, double fallback, double minimum,
                                double maximum) const {
     auto found = values.find(name);
     if (found == values.end()) return fallback;
-    const std::string& given = found->second;
+    const std::string& given = found->second.back();
     char* end = nullptr;
     errno = 0;
     const double value = std::strtod(given.c_str(), &end);
@@ -145,7 +169,7 @@ long ToolCommandLine::integer(const std::string& name, long fallback, long minim
                               long maximum) const {
     auto found = values.find(name);
     if (found == values.end()) return fallback;
-    const std::string& given = found->second;
+    const std::string& given = found->second.back();
     char* end = nullptr;
     errno = 0;
     const long value = std::strtol(given.c_str(), &end, 10);
@@ -243,12 +267,16 @@ std::string ToolCommandLine::manualText() const {
         out << "\n";
     }
     out << "EXIT STATUS\n";
-    writeIndented(out,
-                  "0  success\n"
-                  "1  a failure while running (a file that cannot be written, ...)\n"
-                  "2  a usage error: an unknown option, a bad value, a bad or unsupported URI",
-                  kBodyIndent);
+    writeIndented(out, kExitStatus, kBodyIndent);
     return out.str();
+}
+
+std::string ToolCommandLine::manualPage() const {
+    return roffManualPage(manual, kExitStatus, DARARUDUV_VERSION);
+}
+
+std::string ToolCommandLine::versionText() const {
+    return manual.name + " (dararuduv) " + DARARUDUV_VERSION;
 }
 
 }  // namespace travik

@@ -6,11 +6,14 @@
 // missing or malformed value, a text that is not a URI, a URI that the library's factories
 // refuse) are reported the same way by every tool: one line on the standard error stream,
 //     dararuduv-plot: --device 'dummy': not a URI (expected scheme:?key=value&...)
-// and exit status 2. --help prints the manual on the standard output and exits with 0.
+// and exit status 2. --help (or -h) prints the manual on the standard output, --version the
+// program's name and the project's version, and both exit with 0. The hidden --man prints the
+// manual as a roff manual page (section 1), from which the build makes the installed page.
 //
 // Accepted forms: --name VALUE, --name=VALUE, -x VALUE, -xVALUE (for options with a letter),
 // flags without a value, and "--" to end the options. Options and operands may be mixed; a
-// repeated option keeps its last value.
+// repeated option keeps its last value, unless it is declared as one that repeats: then
+// texts() gives every value in order.
 //
 // Used by the main thread of a tool only.
 
@@ -36,6 +39,7 @@ public:
         char letter;              // short form ('o' for -o), 0 for none
         std::string valueName;    // "URI", "FILE", "SECONDS"; empty for a flag
         std::string description;  // help text, lines separated by "\n"
+        bool repeats = false;     // may be given several times (texts), else the last wins
     };
 
     // What --help prints, in the sections of a manual page.
@@ -54,14 +58,16 @@ public:
 
     explicit ToolCommandLine(Manual manual);
 
-    // Reads argv[1 .. argc-1]. --help prints the manual and exits with status 0; a usage error
-    // exits with status 2 after one line on stderr.
+    // Reads argv[1 .. argc-1]. --help, -h, --version and --man print and exit with status 0; a
+    // usage error exits with status 2 after one line on stderr.
     void parse(int argc, char** argv);
 
     // Whether the option (long name) was given.
     bool isSet(const std::string& name) const;
-    // Its value, or fallback when it was not given.
+    // Its value (the last one given), or fallback when it was not given.
     std::string text(const std::string& name, const std::string& fallback) const;
+    // Every value of an option that repeats, in the order given; empty when not given.
+    std::vector<std::string> texts(const std::string& name) const;
     // Its value read as a number in [minimum, maximum] (the whole text must be a number), or
     // fallback when it was not given. Anything else is a usage error.
     double number(const std::string& name, double fallback, double minimum, double maximum) const;
@@ -99,8 +105,11 @@ public:
                                                       const std::string& fallbackText,
                                                       bool* usedFallback) const;
 
-    // The manual page as --help prints it.
+    // The manual page as --help prints it, and as the roff source that --man prints.
     std::string manualText() const;
+    std::string manualPage() const;
+    // "<program> (dararuduv) <version>", as --version prints it.
+    std::string versionText() const;
     // The program's name, for messages.
     const std::string& program() const { return manual.name; }
 
@@ -109,7 +118,7 @@ private:
     const Option* findLetter(char letter) const;
 
     Manual manual;
-    std::map<std::string, std::string> values;  // by long name; "" for a flag
+    std::map<std::string, std::vector<std::string>> values;  // by long name; "" for a flag
     std::vector<std::string> givenOperands;
 };
 

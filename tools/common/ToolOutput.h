@@ -1,11 +1,10 @@
 // ToolOutput: where a tool writes its results -- the file named by -o, or the standard output.
 //
-// The library prints a few lines of its own on the standard output (the reader thread's
-// "Called clean-up handler" when a device leaves). A tool's output is often read by a
-// program (--json, --csv), so while a ToolOutput writes to the standard output it keeps that
-// stream for itself: it writes to a duplicate of the original descriptor and points
-// descriptor 1, where std::cout and the library write, at the standard error stream. The
-// library's lines then read as the diagnostics they are.
+// A tool's output is often read by a program (--json, --csv), so while a ToolOutput writes to
+// the standard output it keeps that stream for itself: it writes to a duplicate of the original
+// descriptor and points descriptor 1, where std::cout writes, at the standard error stream. The
+// library writes its diagnostics to the standard error stream itself; whatever else in the
+// process writes to descriptor 1 (a library of the system) then reads as a diagnostic too.
 //
 // Used by one thread at a time (a tool serialises its writers).
 

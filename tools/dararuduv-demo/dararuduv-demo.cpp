@@ -77,7 +77,11 @@ ToolCommandLine::Manual manual() {
          "<prefix>/share/dararuduv/simulated-mouse.umockdev\n"
          "       the emulated mouse: its sysfs attributes, udev properties and nodes.\n"
          "<prefix>/share/dararuduv/simulated-mouse.path\n"
-         "       its scripted path: strokes, pauses and buttons, one per line."},
+         "       its scripted path, one command per line ('#' starts a comment):\n"
+         "       'rate HZ' (reports per second while moving, default 125), 'pause MS',\n"
+         "       'press L|R|M', 'release L|R|M', and 'stroke MS DX DY', a stroke of MS\n"
+         "       milliseconds covering DX, DY counts whose speed rises from rest and falls\n"
+         "       back to rest."},
         {"EXAMPLES",
          "dararuduv-demo\n"
          "dararuduv-demo --simulate 'constant:?cdgain=1' 'osx:?setting=1'"},

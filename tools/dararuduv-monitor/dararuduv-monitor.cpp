@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "MotionMonitor.h"
 #include "ToolCommandLine.h"
@@ -27,12 +28,20 @@ ToolCommandLine::Manual manual() {
     m.summary = "show the motion reports of a zevozozu device and what a function makes of them";
     m.synopsis = "[OPTION]...";
     m.description =
-        "Opens a zevozozu device, a display and a transfer function, and prints one line per\n"
-        "motion report: the time stamp (UTC), the interval since the previous report, the\n"
-        "counts dx and dy, the buttons held (L, R, M), the pixels the function makes of the\n"
-        "report, and a running estimate of the report rate. Interrupting it (Ctrl-C), or the\n"
-        "end of --duration or --count, prints a summary: the number of reports, the mean and\n"
-        "highest report rate, and the distance travelled in counts and in pixels.\n"
+        "Opens a zevozozu device (an input device that reports relative motion and buttons: a\n"
+        "mouse or a touchpad), a display and one or more transfer functions, and prints one\n"
+        "line per motion report: the time stamp (UTC), the interval since the previous\n"
+        "report, the counts dx and dy, the buttons held (L, R, M; S and E for the side and\n"
+        "extra buttons of a device URI with 'buttons=5'), the pixels each function makes of\n"
+        "the report, side by side, and a running estimate of the report rate. Interrupting it\n"
+        "(Ctrl-C), or the end of --duration or --count, prints a summary: the number of\n"
+        "reports, the mean and highest report rate, and the distance travelled in counts and\n"
+        "in pixels.\n"
+        "\n"
+        "Every frame the device sends is a report, also one that carries no motion and\n"
+        "changes none of the reported buttons: a turn of the wheel, or a side button of a\n"
+        "device that reports three buttons (the default), shows as a line of zero motion\n"
+        "with the buttons unchanged. Such lines are not a fault.\n"
         "\n"
         "Notes about the device (bound, unplugged) go to the standard error stream, so that\n"
         "the standard output holds nothing but the reports and the summary.";
@@ -45,14 +54,16 @@ ToolCommandLine::Manual manual() {
                      "dummy display '") + kDummyDisplay + "', with a note)."},
         {"function", 0, "URI",
          "Transfer function (default 'system:', the X server's acceleration, when the display\n"
-         "is an X display, else 'sigmoid:')."},
+         "is an X display, else 'sigmoid:'). Give it several times for several functions,\n"
+         "each in columns of its own, numbered in the order given.",
+         true},
         {"csv", 0, "",
          "Write comma-separated values: timestamp_ns, time, interval_ms, dx, dy, buttons\n"
-         "(1 left, 2 right, 4 middle), px, py, rate_hz. The summary then goes to the standard\n"
-         "error stream."},
+         "(1 left, 2 right, 4 middle; 8 side, 16 extra), then px and py of each function,\n"
+         "and rate_hz. The summary then goes to the standard error stream."},
         {"output", 'o', "FILE", "Write the reports to FILE instead of the standard output."},
         {"duration", 0, "SECONDS", "Stop after this time."},
-        {"count", 0, "N", "Stop after N reports."},
+        {"count", 0, "N", "Stop after exactly N reports."},
     };
     m.minOperands = 0;
     m.sections = {
@@ -64,6 +75,8 @@ ToolCommandLine::Manual manual() {
         {"EXAMPLES",
          "dararuduv-monitor\n"
          "dararuduv-monitor --device 'any:?vendor=0x046d' --function 'constant:?cdgain=2'\n"
+         "dararuduv-monitor --function 'constant:?cdgain=2' --function 'sigmoid:'\n"
+         "dararuduv-monitor --device 'any:?buttons=5' --count 20\n"
          "dararuduv-monitor --csv -o reports.csv --duration 10"},
     };
     return m;
@@ -88,9 +101,8 @@ int main(int argc, char** argv) {
     const std::string displayText = commandLine.text("display", "any:");
     commandLine.checkURI("--device", deviceText);
     commandLine.checkURI("--display", displayText);
-    if (commandLine.isSet("function")) {
-        commandLine.checkURI("--function", commandLine.text("function", ""));
-    }
+    const std::vector<std::string> givenFunctions = commandLine.texts("function");
+    for (const std::string& text : givenFunctions) commandLine.checkURI("--function", text);
     const double duration = commandLine.number("duration", -1, 0, 1e9);
     const long count = commandLine.integer("count", -1, 1, 2000000000);
     const bool csv = commandLine.isSet("csv");
@@ -98,11 +110,17 @@ int main(int argc, char** argv) {
     std::unique_ptr<travik::DisplayDevice> output =
         commandLine.makeDisplayOrDummy("--display", displayText, kDummyDisplay, nullptr);
     const bool underX = output->getURI(false).scheme == "xorgdisplay";
-    const std::string functionText =
-        commandLine.text("function", underX ? "system:" : "sigmoid:");
+    const std::vector<std::string> functionTexts =
+        givenFunctions.empty() ? std::vector<std::string>{underX ? "system:" : "sigmoid:"}
+                               : givenFunctions;
     std::unique_ptr<travik::ZevozozuDevice> input = commandLine.makeDevice("--device", deviceText);
-    std::unique_ptr<travik::TransferFunction> function =
-        commandLine.makeFunction("--function", functionText, input.get(), output.get());
+    // Made in order, destroyed before the devices they use.
+    std::vector<std::unique_ptr<travik::TransferFunction>> functions;
+    std::vector<travik::MotionMonitor::Column> columns;
+    for (const std::string& text : functionTexts) {
+        functions.push_back(commandLine.makeFunction("--function", text, input.get(), output.get()));
+        columns.push_back({text, functions.back().get()});
+    }
 
     std::unique_ptr<travik::ToolOutput> target;
     try {
@@ -114,10 +132,14 @@ int main(int argc, char** argv) {
     std::ostream& out = target->stream();
 
     std::cerr << commandLine.program() << ": display " << output->getURI(false) << " ("
-              << output->getResolution() << " ppi), function " << function->getURI(false)
-              << std::endl;
-    travik::MotionMonitor monitor(out, csv, {{functionText, function.get()}}, input.get(),
-                                  output.get());
+              << output->getResolution() << " ppi), function"
+              << (functions.size() > 1 ? "s " : " ");
+    for (std::size_t i = 0; i < functions.size(); ++i) {
+        std::cerr << (i ? ", " : "") << functions[i]->getURI(false);
+    }
+    std::cerr << std::endl;
+    travik::MotionMonitor monitor(out, csv, columns, input.get(), output.get());
+    if (count > 0) monitor.limitReports(static_cast<std::size_t>(count));
     monitor.writeHeader();
 
     signal(SIGINT, onSignal);
@@ -141,7 +163,7 @@ int main(int argc, char** argv) {
                                  std::chrono::duration<double>(duration)) {
             break;
         }
-        if (count > 0 && monitor.reportCount() >= static_cast<std::size_t>(count)) break;
+        if (monitor.limitReached()) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     // On return no report runs any more: the monitor and the function are the main thread's.

@@ -74,7 +74,8 @@ bool getModulePath(char* dst) {
     if (info.dli_fname[0] == '/') return copyPath(info.dli_fname, dst);
     char* resolved = realpath(info.dli_fname, nullptr);
     if (resolved == nullptr) {
-        std::printf("realpath function failed with error: %s\n", std::strerror(errno));
+        // On the error stream, where the library's other diagnostics go.
+        std::fprintf(stderr, "realpath function failed with error: %s\n", std::strerror(errno));
         return false;
     }
     const bool fits = copyPath(resolved, dst);

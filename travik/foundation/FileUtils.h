@@ -36,7 +36,7 @@ bool travikDirExists(const char* dir);
 // Writes the absolute path of the file the library was loaded from (found
 // with dladdr) into dst, which must hold PATH_MAX (4096) bytes. Returns
 // false when dladdr fails, when realpath fails on a relative name (printing
-// "realpath function failed with error: <strerror>" to the standard output)
+// "realpath function failed with error: <strerror>" to the standard error)
 // or when the path does not fit in PATH_MAX bytes (dst is then left as an
 // empty string).
 bool getModulePath(char* dst);

@@ -22,8 +22,12 @@ namespace {
 int reportRefusal(Display* display, xError* error, XExtCodes*, int*) {
     char text[256] = "";
     XGetErrorText(display, error->errorCode, text, sizeof text);
-    std::fprintf(stderr, "xorgSystemPointerAcceleration: the X server refused a request: %s\n",
-                 text);
+    // The request by its major opcode (ChangePointerControl is 105) and the value refused.
+    std::fprintf(stderr,
+                 "xorgSystemPointerAcceleration: the X server refused a request: %s (request %u, "
+                 "value %lu)\n",
+                 text, static_cast<unsigned>(error->majorCode),
+                 static_cast<unsigned long>(error->resourceID));
     std::fflush(stderr);
     return 1;
 }

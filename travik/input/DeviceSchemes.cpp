@@ -26,6 +26,9 @@ std::vector<DeviceScheme> buildTable() {
         {"hz", {}, Double, "", "detected",
          "reports per second; otherwise the USB endpoint's rate, else the rate estimated from "
          "the reports, else 125"},
+        {"buttons", {}, Int, "3, 5", "3",
+         "buttons reported: 3 (left 1, right 2, middle 4), or 5 adding side 8 and extra 16 "
+         "(event nodes only)"},
         {"seize", {}, Bool, "", "false",
          "grab the device: no other reader (the X server neither) sees its motion"},
         {"debugLevel", {}, Int, "", "0", "above 0 the device manager lists the devices on stderr"},

@@ -12,6 +12,17 @@ namespace {
 const double kDefaultResolutionCpi = 400.0;
 const double kDefaultUpdateFrequencyHz = 125.0;
 
+// The bits of the callback's buttons: left, right and middle; with "buttons" 5 also side (8)
+// and extra (16).
+const int kThreeButtons = 1 | 2 | 4;
+const int kFiveButtons = kThreeButtons | 8 | 16;
+
+int reportedButtonsOf(const URI& uri) {
+    int count = 3;
+    URI::getQueryArg(uri.query, "buttons", &count);
+    return count == 5 ? kFiveButtons : kThreeButtons;
+}
+
 }  // namespace
 
 SystemZevozozuDevice::SystemZevozozuDevice(URI given)
@@ -19,6 +30,7 @@ SystemZevozozuDevice::SystemZevozozuDevice(URI given)
       uri(given),
       resolution(-1.0),
       updateFrequency(-1.0),
+      reportedButtons(reportedButtonsOf(given)),
       vendorID(0),
       productID(0),
       debugLevel(0),
@@ -104,6 +116,9 @@ URI SystemZevozozuDevice::getURI(bool expanded, bool crossplatform) const {
     if (expanded || resolution > 0) URI::addQueryArg(result.query, "cpi", getResolution(nullptr));
     if (expanded || updateFrequency > 0) {
         URI::addQueryArg(result.query, "hz", getUpdateFrequency(nullptr));
+    }
+    if (expanded || reportedButtons == kFiveButtons) {
+        URI::addQueryArg(result.query, "buttons", reportedButtons == kFiveButtons ? 5 : 3);
     }
     return result;
 }

@@ -14,8 +14,15 @@
 //   fit, and is matched afresh whenever the set of devices changes.
 //
 // Settings read from the URI: "cpi" (double, counts per inch), "hz" (double,
-// reports per second), "debugLevel" (int; above 0 the manager lists devices
-// on stderr), and for the "any" form "vendor" and "product" (int, any base).
+// reports per second), "buttons" (int: 5 reports the side and extra buttons
+// too, as 8 and 16; any other value the three of the callback's contract),
+// "debugLevel" (int; above 0 the manager lists devices on stderr), and for
+// the "any" form "vendor" and "product" (int, any base).
+//
+// Every frame of the bound device is a report, also one that changes none of
+// the buttons this device reports and carries no motion (a wheel turn, or a
+// side button with "buttons" 3): it comes as a report of zero motion with the
+// buttons unchanged.
 // Objects are made by the platform class (linuxZevozozuDevice), normally
 // through ZevozozuDevice::create.
 
@@ -55,7 +62,8 @@ public:
     // "any" object, its any: URI while unbound), or with crossplatform the
     // "any" URI with "vendor" and "product" (a specific object appends the
     // bound device's non-zero "vendor" and "product" instead); then
-    // "debugLevel", "cpi" and "hz", each when expanded or set. Any thread.
+    // "debugLevel", "cpi" and "hz", each when expanded or set, and "buttons"
+    // (3 or 5) when expanded or 5. Any thread.
     URI getURI(bool expanded = false, bool crossplatform = false) const override;
 
     // Stores the callback and its context; the next report of the bound
@@ -84,6 +92,7 @@ protected:
     URI anyURI;                // fixed: "any" form generalized, empty for the specific form
     double resolution;         // fixed: counts per inch, -1 when unset
     double updateFrequency;    // fixed: reports per second, -1 when unset
+    int reportedButtons;       // fixed: the button bits the callback gets (7, or 31 with 5)
     int vendorID;              // guarded
     int productID;             // guarded
     int debugLevel;            // guarded

@@ -29,7 +29,10 @@ namespace travik {
 // (passed back unchanged), the report time in nanoseconds since the epoch,
 // the displacement in device counts since the previous report (dx grows to
 // the right, dy downwards, as the Linux input layer reports them) and the
-// buttons held down (bit set: 1 left, 2 right, 4 middle). Called on the
+// buttons held down (bit set: 1 left, 2 right, 4 middle; a system device
+// whose URI sets "buttons" to 5 adds 8 side and 16 extra). A report may carry
+// no motion and no button change (a wheel turn): it is a report all the same,
+// of zero motion. Called on the
 // thread that delivers the device's reports (a library thread for system
 // devices). It must not throw: nothing on that thread could catch it.
 typedef void (*ZevozozuCallback)(void* context, TimeStamp::nanotime timestamp,

@@ -91,7 +91,7 @@ void ZevozozuDeviceManager::callCallbackFunctions(std::unique_lock<std::mutex>& 
                       << ": " << error.what() << std::endl;
         } catch (...) {
             std::cerr << "ZevozozuDeviceManager: a device listener failed on " << descriptor.uri
-                      << std::endl;
+                      << ": an exception that is no std::exception" << std::endl;
         }
         lock.lock();
         runningListeners.erase(
@@ -296,7 +296,8 @@ void ZevozozuDeviceManager::dispatchReport(ZevozozuDeviceData* data, TimeStamp::
         // every report is reported once per reader thread, not per report.
         thread_local bool failureReported = false;
         try {
-            function(context, timestamp, dx, dy, buttons);
+            // The record's frames may carry more buttons than this device reports.
+            function(context, timestamp, dx, dy, buttons & device->reportedButtons);
         } catch (const std::exception& error) {
             if (!failureReported)
                 std::cerr << "ZevozozuDeviceManager: the callback of a device bound to "
@@ -305,7 +306,8 @@ void ZevozozuDeviceManager::dispatchReport(ZevozozuDeviceData* data, TimeStamp::
         } catch (...) {
             if (!failureReported)
                 std::cerr << "ZevozozuDeviceManager: the callback of a device bound to "
-                          << data->uri << " failed" << std::endl;
+                          << data->uri << " failed: an exception that is no std::exception"
+                          << std::endl;
             failureReported = true;
         }
         lock.lock();

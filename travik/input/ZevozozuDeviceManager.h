@@ -165,7 +165,7 @@ protected:
 
     // Hands one report to every system device bound to the record, in
     // binding order: registerTimestamp(timestamp), then its callback if it
-    // has one. Called on the record's reader thread without stateMutex; the
+    // has one, with the buttons that device reports (its "buttons" key). Called on the record's reader thread without stateMutex; the
     // callbacks run without it.
     void dispatchReport(ZevozozuDeviceData* data, TimeStamp::nanotime timestamp, int dx, int dy,
                         int buttons);

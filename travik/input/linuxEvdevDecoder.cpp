@@ -10,6 +10,8 @@ int linuxButtonBit(unsigned code) {
         case BTN_LEFT: return 1;
         case BTN_RIGHT: return 2;
         case BTN_MIDDLE: return 4;
+        case BTN_SIDE: return 8;
+        case BTN_EXTRA: return 16;
         default: return 0;
     }
 }

@@ -3,8 +3,12 @@
 // Internal to the library.
 //
 // Within one frame, a later REL_X or REL_Y replaces the earlier value of its
-// axis; BTN_LEFT, BTN_RIGHT and BTN_MIDDLE update the button state, which
-// lasts across frames until the release. Other events are ignored.
+// axis; BTN_LEFT, BTN_RIGHT, BTN_MIDDLE, BTN_SIDE and BTN_EXTRA update the
+// button state, which lasts across frames until the release. Other events
+// are ignored, but every SYN_REPORT is a frame: one that carries neither
+// motion nor a button change (a wheel turn) is a frame of zero motion. The
+// frames carry all five buttons; each bound device takes the ones its
+// "buttons" key asks for (the manager's dispatch).
 //
 // SYN_DROPPED (the kernel's buffer overflowed) tears the frame in progress:
 // that frame and every event up to and including the next SYN_REPORT are
@@ -60,8 +64,8 @@ private:
     int spanButtons;  // the button state with the span's key events applied
 };
 
-// The bit of a button key code (BTN_LEFT 1, BTN_RIGHT 2, BTN_MIDDLE 4), 0 for
-// other codes.
+// The bit of a button key code (BTN_LEFT 1, BTN_RIGHT 2, BTN_MIDDLE 4,
+// BTN_SIDE 8, BTN_EXTRA 16), 0 for other codes.
 int linuxButtonBit(unsigned code);
 
 }  // namespace detail

@@ -10,7 +10,7 @@ namespace detail {
 struct linuxMotionFrame {
     int dx;       // counts, grows to the right
     int dy;       // counts, grows downwards (the zevozozu callback's convention)
-    int buttons;  // held down: 1 left, 2 right, 4 middle
+    int buttons;  // held down: 1 left, 2 right, 4 middle, 8 side, 16 extra (evdev only)
 };
 
 }  // namespace detail

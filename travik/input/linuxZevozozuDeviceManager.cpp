@@ -358,7 +358,7 @@ bool queryButtons(void* context, int* buttons) {
     unsigned char keys[KEY_MAX / 8 + 1] = {};
     if (ioctl(fd, EVIOCGKEY(sizeof(keys)), keys) < 0) return false;
     int state = 0;
-    for (unsigned code : {BTN_LEFT, BTN_RIGHT, BTN_MIDDLE}) {
+    for (unsigned code : {BTN_LEFT, BTN_RIGHT, BTN_MIDDLE, BTN_SIDE, BTN_EXTRA}) {
         if (keys[code / 8] & (1u << (code % 8))) state |= linuxButtonBit(code);
     }
     *buttons = state;
@@ -408,7 +408,9 @@ void linuxZevozozuDeviceManager::readable(linuxZevozozuDeviceData* record) {
 
 void linuxZevozozuDeviceManager::cleanup_handler(void* argument) {
     auto* record = static_cast<linuxZevozozuDeviceData*>(argument);
-    std::cout << "Called clean-up handler" << std::endl;
+    // On the error stream: the application's standard output is its own (a tool's CSV, a
+    // program's results), and this line is a diagnostic.
+    std::cerr << "Called clean-up handler" << std::endl;
     linuxZevozozuDeviceManager* manager = record->manager;
     int fd;
     {

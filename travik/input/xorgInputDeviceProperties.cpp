@@ -220,7 +220,11 @@ void executeCommand(Display* display, XDeviceInfo* info, const char* property,
     XChangeDeviceProperty(display, device, atom, XA_INTEGER, 8, PropModeReplace, &value, 1);
     XCloseDevice(display, device);
     if (trap.failed()) {
-        std::fprintf(stderr, "unable to change the device property '%s'\n", property);
+        std::fprintf(stderr,
+                     "unable to change the device property '%s' of the input device '%s' "
+                     "(id %lu) to %u: the X server refused the request\n",
+                     property, info->name ? info->name : "", static_cast<unsigned long>(info->id),
+                     static_cast<unsigned>(value));
         std::fflush(stderr);
     }
 }

@@ -236,7 +236,7 @@ JNIEnv* attachCurrentThread(JavaVM* vm) noexcept {
         if (!attachment.failed) {
             attachment.failed = true;
             std::cerr << "dararuduv: cannot attach a native thread to the Java virtual machine"
-                      << std::endl;
+                      << " (JNI state " << state << ")" << std::endl;
         }
         return nullptr;
     }

@@ -26,6 +26,13 @@ public final class ZevozozuDevice implements AutoCloseable {
     public static final int BUTTON_RIGHT = 2;
     /** Bit of the middle button in a report's button set. */
     public static final int BUTTON_MIDDLE = 4;
+    /**
+     * Bit of the side button in a report's button set: reported only by a system device whose
+     * URI sets "buttons" to 5 (read through an event node).
+     */
+    public static final int BUTTON_SIDE = 8;
+    /** Bit of the extra button, reported as {@link #BUTTON_SIDE} is. */
+    public static final int BUTTON_EXTRA = 16;
 
     /** Address of the native device, 0 when there is none (read by the native methods). */
     private long nativeHandle;
