@@ -204,7 +204,7 @@ std::unique_ptr<ZevozozuDevice> ToolCommandLine::makeDevice(const std::string& w
                                                             const std::string& text) const {
     checkURI(where, text);
     try {
-        return std::unique_ptr<ZevozozuDevice>(ZevozozuDevice::create(text));
+        return std::unique_ptr<ZevozozuDevice>(ZevozozuDevice::create(text, URICheck::strict));
     } catch (const std::exception& error) {
         fail(where + " '" + text + "': " + error.what());
     }
@@ -214,7 +214,7 @@ std::unique_ptr<DisplayDevice> ToolCommandLine::makeDisplay(const std::string& w
                                                             const std::string& text) const {
     checkURI(where, text);
     try {
-        return std::unique_ptr<DisplayDevice>(DisplayDevice::create(text));
+        return std::unique_ptr<DisplayDevice>(DisplayDevice::create(text, URICheck::strict));
     } catch (const std::exception& error) {
         fail(where + " '" + text + "': " + error.what());
     }
@@ -226,7 +226,7 @@ std::unique_ptr<TransferFunction> ToolCommandLine::makeFunction(const std::strin
                                                                 DisplayDevice* output) const {
     checkURI(where, text);
     try {
-        return std::unique_ptr<TransferFunction>(TransferFunction::create(text, input, output));
+        return std::unique_ptr<TransferFunction>(TransferFunction::create(text, input, output, URICheck::strict));
     } catch (const std::exception& error) {
         fail(where + " '" + text + "': " + error.what());
     }
@@ -240,7 +240,10 @@ std::unique_ptr<DisplayDevice> ToolCommandLine::makeDisplayOrDummy(const std::st
     if (usedFallback) *usedFallback = false;
     if (URI(text).scheme != "any") return makeDisplay(where, text);
     try {
-        return std::unique_ptr<DisplayDevice>(DisplayDevice::create(text));
+        return std::unique_ptr<DisplayDevice>(DisplayDevice::create(text, URICheck::strict));
+    } catch (const std::invalid_argument& error) {
+        // A problem of the text itself, not a missing X server: no fallback hides it.
+        fail(where + " '" + text + "': " + error.what());
     } catch (const std::exception& error) {
         std::cerr << manual.name << ": note: no display for '" << text << "' (" << error.what()
                   << "); using '" << fallbackText << "' instead" << std::endl;

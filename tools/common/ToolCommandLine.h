@@ -84,9 +84,12 @@ public:
     // "FUNCTION-URI"). The empty text passes: the factories replace it by the environment's
     // default. Anything else is a usage error.
     void checkURI(const std::string& where, const std::string& text) const;
-    // The library's objects for URI texts (after checkURI); a factory's refusal (an unsupported
-    // scheme, a display that cannot be opened, an unreadable chain file) is a usage error that
-    // quotes the factory's message. The caller owns the result; a function must not outlive
+    // The library's objects for URI texts (after checkURI), made in the factories' strict mode
+    // (travik/foundation/URICheck.h); a factory's refusal (an unsupported scheme, an unknown
+    // key, a value that does not read or is out of range, a display that cannot be opened, an
+    // unreadable chain file; for a function also a device or display without a finite
+    // positive resolution or rate, an "interp:" directory without a usable table) is a usage
+    // error that quotes the factory's message. The caller owns the result; a function must not outlive
     // the devices it was made with.
     std::unique_ptr<ZevozozuDevice> makeDevice(const std::string& where,
                                                const std::string& text) const;

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "MotionMonitor.h"
+#include "SchemeListing.h"
+#include "SystemSchemeRule.h"
 #include "ToolCommandLine.h"
 #include "ToolOutput.h"
 #include "travik/travik.h"
@@ -44,7 +46,13 @@ ToolCommandLine::Manual manual() {
         "with the buttons unchanged. Such lines are not a fault.\n"
         "\n"
         "Notes about the device (bound, unplugged) go to the standard error stream, so that\n"
-        "the standard output holds nothing but the reports and the summary.";
+        "the standard output holds nothing but the reports and the summary.\n"
+        "\n"
+        "Every URI is checked strictly: an unknown key, a value that does not read or is out of\n"
+        "range, a device or display without a finite positive resolution or rate is refused\n"
+        "with exit status 2 (see --list-schemes). A 'system:' function with keys other than\n"
+        "'server' sets the X server's pointer acceleration, and the setting outlives the\n"
+        "monitor; it is refused unless --apply-system is given.";
     m.options = {
         {"device", 0, "URI",
          "Zevozozu device (default 'any:', the first attached device; see dararuduv-list).\n"
@@ -64,6 +72,10 @@ ToolCommandLine::Manual manual() {
         {"output", 'o', "FILE", "Write the reports to FILE instead of the standard output."},
         {"duration", 0, "SECONDS", "Stop after this time."},
         {"count", 0, "N", "Stop after exactly N reports."},
+        {"apply-system", 0, "",
+         "Allow a 'system:' function whose keys set the X server's pointer acceleration\n"
+         "(num, den, thr). The server keeps the setting after the monitor ends."},
+        {travik::kListSchemesOption, 0, "", travik::kListSchemesHelp},
     };
     m.minOperands = 0;
     m.sections = {
@@ -97,12 +109,23 @@ std::string identity(const travik::ZevozozuDevice& device) {
 int main(int argc, char** argv) {
     ToolCommandLine commandLine(manual());
     commandLine.parse(argc, argv);
+    if (commandLine.isSet(travik::kListSchemesOption)) {
+        travik::writeSchemeListing(std::cout);
+        return 0;
+    }
     const std::string deviceText = commandLine.text("device", "any:");
     const std::string displayText = commandLine.text("display", "any:");
     commandLine.checkURI("--device", deviceText);
     commandLine.checkURI("--display", displayText);
     const std::vector<std::string> givenFunctions = commandLine.texts("function");
-    for (const std::string& text : givenFunctions) commandLine.checkURI("--function", text);
+    for (const std::string& text : givenFunctions) {
+        commandLine.checkURI("--function", text);
+        const std::string setting = travik::serverSettingURI(text);
+        if (!setting.empty() && !commandLine.isSet("apply-system"))
+            commandLine.fail("--function '" + text + "': '" + setting +
+                             "' would set the X server's pointer acceleration, which outlives "
+                             "the monitor; add --apply-system to allow it");
+    }
     const double duration = commandLine.number("duration", -1, 0, 1e9);
     const long count = commandLine.integer("count", -1, 1, 2000000000);
     const bool csv = commandLine.isSet("csv");

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "CurveSampler.h"
+#include "SchemeListing.h"
 #include "SvgPlot.h"
+#include "SystemSchemeRule.h"
 #include "ToolCommandLine.h"
 #include "ToolOutput.h"
 #include "travik/travik.h"
@@ -44,7 +46,14 @@ ToolCommandLine::Manual manual() {
         "\n"
         "Each function's pixel curve is one <path class=\"curve\"> element of the SVG, its gain\n"
         "curve one <path class=\"gain\">. The devices default to dummies, so the plot is the\n"
-        "same on every machine.";
+        "same on every machine.\n"
+        "\n"
+        "Every URI is checked strictly: an unknown key, a value that does not read or is out of\n"
+        "range, a device or display without a finite positive resolution or rate, an 'interp:'\n"
+        "directory without a usable table is refused with exit status 2 (see --list-schemes).\n"
+        "'system:' plots the X server's acceleration as it is set; a 'system:' URI with keys\n"
+        "other than 'server' would change the server, and that setting would outlive the plot,\n"
+        "so it is refused: plot 'xorg:?num=...&den=...&thr=...' instead.";
     m.options = {
         {"device", 0, "URI",
          std::string("Zevozozu device the functions work on (default '") + kDefaultDevice +
@@ -57,9 +66,11 @@ ToolCommandLine::Manual manual() {
         {"csv", 0, "", "Write the numbers as a CSV table instead of the picture: one row per\n"
                        "speed; counts per report, m/s, then pixels and gain of each function."},
         {"output", 'o', "FILE", "Write to FILE instead of the standard output."},
+        {travik::kListSchemesOption, 0, "", travik::kListSchemesHelp},
     };
     m.operandName = "FUNCTION-URI";
-    m.minOperands = 1;
+    // At least one, unless --list-schemes (checked in main).
+    m.minOperands = 0;
     m.sections = {
         {"ENVIRONMENT",
          "ZEVOZOZU_FUNCTION\n"
@@ -84,10 +95,24 @@ std::string csvNumber(double value) {
 int main(int argc, char** argv) {
     ToolCommandLine commandLine(manual());
     commandLine.parse(argc, argv);
+    if (commandLine.isSet(travik::kListSchemesOption)) {
+        travik::writeSchemeListing(std::cout);
+        return 0;
+    }
+    if (commandLine.operands().empty())
+        commandLine.fail("missing FUNCTION-URI (see " + commandLine.program() + " --help)");
 
     const std::string deviceText = commandLine.text("device", kDefaultDevice);
     const std::string displayText = commandLine.text("display", kDefaultDisplay);
-    for (const std::string& uri : commandLine.operands()) commandLine.checkURI("FUNCTION-URI", uri);
+    for (const std::string& uri : commandLine.operands()) {
+        commandLine.checkURI("FUNCTION-URI", uri);
+        const std::string setting = travik::serverSettingURI(uri);
+        if (!setting.empty())
+            commandLine.fail("FUNCTION-URI '" + uri + "': '" + setting +
+                             "' would set the X server's pointer acceleration, and the setting "
+                             "would outlive the plot; a plot only reads the server (plot "
+                             "'system:', or 'xorg:' with the keys)");
+    }
     std::unique_ptr<travik::ZevozozuDevice> input = commandLine.makeDevice("--device", deviceText);
     std::unique_ptr<travik::DisplayDevice> output =
         commandLine.makeDisplay("--display", displayText);

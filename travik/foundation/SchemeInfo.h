@@ -35,7 +35,11 @@ struct KeyInfo {
     std::string name;                  // as written in the query, exact case ("cdgain")
     std::vector<std::string> aliases;  // other spellings that the scheme also reads ("gain")
     KeyType type;
-    std::string range;         // the values that mean something ("-5 ... 5"); empty: any value
+    // The values that mean something, as URICheck (URICheck.h) reads it: "LOW ... HIGH" (a
+    // bound that is not a number, "the device's cpi", is left open) or a list "a, b, c"
+    // (compared as numbers for numeric keys; for a text key an empty value also passes).
+    // Empty: any value of the type.
+    std::string range;
     std::string defaultValue;  // the value taken when the key is absent, as text ("4",
                                // "detected", "(required)")
     std::string meaning;       // one line: what the key sets, with its unit

@@ -30,6 +30,7 @@ Interpolation::Interpolation(URI& uri, ZevozozuDevice* input, DisplayDevice* out
     const std::string configPath = directory + "/config.dict";
     if (!configuration.loadFrom(configPath)) {
         std::cerr << "Unable to open the interpolation file " << configPath << std::endl;
+        problem = "cannot read " + configPath;
         normalize = false;  // there are no recording devices
         clearState();
         return;
@@ -81,8 +82,10 @@ std::string Interpolation::replaceAlias(std::string& alias) {
 void Interpolation::loadFromDirectory() {
     ConfigDict d;
     std::string file = directory + "/" + replaceAlias(functionName) + ".dat";
+    std::string missing;
     if (!d.loadFrom(file)) {
         std::cerr << "Unable to open the interpolation data from " << file << std::endl;
+        missing = "no table '" + functionName + "' (cannot read " + file + ")";
         // The fallback name is used as it stands, not as an alias.
         file = directory + "/" + configuration.get<std::string>("default-function") + ".dat";
         if (d.loadFrom(file))
@@ -90,6 +93,7 @@ void Interpolation::loadFromDirectory() {
     }
     // When both loads failed d is empty and the table becomes the single 0.
     buildTable(d, file);
+    if (!missing.empty()) problem = missing;
 }
 
 void Interpolation::loadTableFromConfig(ConfigDict& d) { buildTable(d, "table dictionary"); }
@@ -113,12 +117,15 @@ void Interpolation::buildTable(ConfigDict& d, const std::string& source) {
     // Stream extraction: a value that does not begin with an integer reads
     // as 0, one beyond the int range as INT_MIN or INT_MAX (so rejected).
     const int maxCounts = d.get<int>("max-counts");
+    problem.clear();
     if (maxCounts < 0 || maxCounts > maxTableCounts) {
         // M + 1 would overflow near the int limit, and large tables ask for
         // gigabytes; a negative size has no meaning.
         std::cerr << "Interpolation warning: max-counts " << d.get<std::string>("max-counts")
                   << " of " << source << " is outside 0 ... " << maxTableCounts
                   << ", using a gain of 0" << std::endl;
+        problem = "max-counts " + d.get<std::string>("max-counts") + " of " + source +
+                  " is outside 0 ... " + std::to_string(maxTableCounts);
         table.assign(1, 0.0f);
         return;
     }
@@ -144,6 +151,8 @@ void Interpolation::buildTable(ConfigDict& d, const std::string& source) {
 
     Interpolate(previous, next);
     TableToCoefficients();
+    if (std::none_of(table.begin(), table.end(), [](float gain) { return gain > 0; }))
+        problem = source + " holds no positive gain";
 }
 
 void Interpolation::Interpolate(std::vector<int>& previous, std::vector<int>& next) {

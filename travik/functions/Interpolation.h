@@ -129,6 +129,14 @@ public:
     // Number of entries of the gain table (M + 1; 1 when nothing is loaded).
     std::size_t tableSize() const { return table.size(); }
 
+    // Why the table in use gives no motion, or differs from the one asked
+    // for; empty when the table asked for was loaded and has a positive
+    // gain. Names the file: "cannot read DIR/config.dict", "no table 'x'
+    // (cannot read DIR/x.dat)", "DIR/x.dat holds no positive gain", or the
+    // rejected max-counts. TransferFunction::create in strict mode refuses
+    // a function for which it is not empty.
+    const std::string& tableProblem() const { return problem; }
+
 private:
     // Builds the gain table from d; source names it in messages.
     void buildTable(ConfigDict& d, const std::string& source);
@@ -146,6 +154,7 @@ private:
     std::string systemLabel;        // the "system" value, not interpreted
     std::map<std::string, std::string> aliases;  // alias -> function name
     std::vector<float> table;       // entry i: gain at a speed of i counts
+    std::string problem;            // tableProblem()
 };
 
 }  // namespace travik

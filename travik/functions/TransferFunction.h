@@ -18,6 +18,7 @@
 
 #include "travik/foundation/TimeStamp.h"
 #include "travik/foundation/URI.h"
+#include "travik/foundation/URICheck.h"
 
 namespace travik {
 
@@ -47,16 +48,37 @@ public:
     // function: " followed by uri.asString(); errors of a resolver or a
     // constructor propagate. The caller owns the result; input and output are
     // kept, not owned. Any thread; "system" talks to the X server.
+    //
+    // Before the rewriting, uri is checked as given (URICheck.h), with the
+    // inner function of "subpixel" and the lines of a "composition" file;
+    // without a URICheck argument the check is lenient: each problem is one
+    // warning line on stderr and the function is made as before. The
+    // functions that a subpixel or composition constructor makes through
+    // create during the call belong to it: they are not checked again.
     static TransferFunction* create(URI& uri, ZevozozuDevice* input, DisplayDevice* output);
+    // As above, checked as check says. URICheck::strict throws
+    // std::invalid_argument, before anything is made, for a problem in the
+    // URI or for a set-up that can only give nonsense: a device whose
+    // resolution or report rate, or a display whose resolution, is not
+    // finite and above 0 (the message names the object's URI and the
+    // value); and, once made, for an "interp" function (also one that
+    // "osx" or "windows" became, or an inner one) whose data directory gave
+    // no usable table (Interpolation::tableProblem, naming the path).
+    static TransferFunction* create(URI& uri, ZevozozuDevice* input, DisplayDevice* output,
+                                    URICheck check);
     // As above from a text. An empty text is replaced by the environment
     // variable ZEVOZOZU_FUNCTION (when set); if it is still empty,
     // std::runtime_error "Can't create a TransferFunction from an empty
     // URI..." is thrown.
     static TransferFunction* create(std::string uri, ZevozozuDevice* input,
                                     DisplayDevice* output);
+    static TransferFunction* create(std::string uri, ZevozozuDevice* input,
+                                    DisplayDevice* output, URICheck check);
     // As above; a null pointer counts as the empty text.
     static TransferFunction* create(const char* uri, ZevozozuDevice* input,
                                     DisplayDevice* output);
+    static TransferFunction* create(const char* uri, ZevozozuDevice* input,
+                                    DisplayDevice* output, URICheck check);
 
     // Forgets everything carried from one event to the next (sub-pixel
     // remainders, speed history).

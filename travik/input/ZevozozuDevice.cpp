@@ -6,6 +6,7 @@
 
 #include "travik/foundation/DefaultDeviceURIPrivate.h"
 #include "travik/foundation/TimeDifferencePrivate.h"
+#include "travik/foundation/URIValidationPrivate.h"
 #include "travik/input/DeviceSchemeTablePrivate.h"
 
 namespace travik {
@@ -32,16 +33,28 @@ ZevozozuDevice::ZevozozuDevice() : lastTimestamp(0) {
 ZevozozuDevice::~ZevozozuDevice() {}
 
 ZevozozuDevice* ZevozozuDevice::create(std::string uri) {
+    return create(std::move(uri), URICheck::lenient);
+}
+
+ZevozozuDevice* ZevozozuDevice::create(std::string uri, URICheck check) {
     uri = detail::applyDefaultDeviceURI(uri, "ZEVOZOZU_DEVICE");
 
     URI parsed(uri);
-    for (const detail::DeviceScheme& scheme : detail::deviceSchemeTable())
-        if (scheme.info.name == parsed.scheme) return scheme.make(parsed);
+    for (const detail::DeviceScheme& scheme : detail::deviceSchemeTable()) {
+        if (scheme.info.name != parsed.scheme) continue;
+        detail::reportURIProblems(detail::uriProblems(parsed, scheme.info), check,
+                                  "ZevozozuDevice::create");
+        return scheme.make(parsed);
+    }
     throw std::runtime_error("Unsupported zevozozu device: \"" + uri + "\"");
 }
 
 ZevozozuDevice* ZevozozuDevice::create(const char* uri) {
-    return create(std::string(uri ? uri : ""));
+    return create(std::string(uri ? uri : ""), URICheck::lenient);
+}
+
+ZevozozuDevice* ZevozozuDevice::create(const char* uri, URICheck check) {
+    return create(std::string(uri ? uri : ""), check);
 }
 
 void ZevozozuDevice::idle(int milliseconds) {

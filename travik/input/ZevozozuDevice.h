@@ -22,6 +22,7 @@
 
 #include "travik/foundation/TimeStamp.h"
 #include "travik/foundation/URI.h"
+#include "travik/foundation/URICheck.h"
 
 namespace travik {
 
@@ -51,9 +52,17 @@ public:
     // after the default rules); constructor errors propagate. The schemes
     // and their keys: zevozozuDeviceSchemes() (DeviceSchemes.h), the README
     // table "Schemes and keys".
+    // Without a URICheck the check is lenient: problems in the text (an
+    // unknown key, a value that does not read as its type or is out of
+    // range; URICheck.h) are each written as one warning line on stderr.
     static ZevozozuDevice* create(std::string uri);
+    // As above, the text checked as check says: URICheck::strict throws
+    // std::invalid_argument naming the scheme, the key and the value
+    // before anything is made.
+    static ZevozozuDevice* create(std::string uri, URICheck check);
     // As above; a null pointer counts as the empty text.
     static ZevozozuDevice* create(const char* uri);
+    static ZevozozuDevice* create(const char* uri, URICheck check);
 
     // Suspends the calling thread for the given number of milliseconds (0 or
     // less returns at once); reports keep arriving on their own thread.

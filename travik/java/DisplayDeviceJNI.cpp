@@ -21,9 +21,12 @@ DisplayDevice* display(JNIEnv* env, jobject self) {
 extern "C" {
 
 JNIEXPORT jlong JNICALL Java_org_dararuduv_DisplayDevice_initDisplayDevice(JNIEnv* env, jobject,
-                                                                            jstring uri) {
-    return guarded(env, "DisplayDevice.initDisplayDevice", jlong(0),
-                   [&] { return toHandle(DisplayDevice::create(toUtf8(env, uri))); });
+                                                                            jstring uri,
+                                                                            jboolean strict) {
+    return guarded(env, "DisplayDevice.initDisplayDevice", jlong(0), [&] {
+        return toHandle(DisplayDevice::create(
+            toUtf8(env, uri), strict ? travik::URICheck::strict : travik::URICheck::lenient));
+    });
 }
 
 JNIEXPORT void JNICALL Java_org_dararuduv_DisplayDevice_releaseDisplayDevice(JNIEnv* env,

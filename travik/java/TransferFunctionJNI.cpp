@@ -28,13 +28,15 @@ TransferFunction* function(JNIEnv* env, jobject self) {
 extern "C" {
 
 JNIEXPORT jlong JNICALL Java_org_dararuduv_TransferFunction_initTransferFunction(
-    JNIEnv* env, jobject, jstring uri, jobject input, jobject output) {
+    JNIEnv* env, jobject, jstring uri, jobject input, jobject output, jboolean strict) {
     return guarded(env, "TransferFunction.initTransferFunction", jlong(0), [&] {
         // Each handle is read through the object's own class; a closed
         // device has none and cannot be used.
         ZevozozuDevice* device = requireHandle<ZevozozuDevice>(env, input, "ZevozozuDevice");
         DisplayDevice* display = requireHandle<DisplayDevice>(env, output, "DisplayDevice");
-        return toHandle(TransferFunction::create(toUtf8(env, uri), device, display));
+        return toHandle(TransferFunction::create(
+            toUtf8(env, uri), device, display,
+            strict ? travik::URICheck::strict : travik::URICheck::lenient));
     });
 }
 

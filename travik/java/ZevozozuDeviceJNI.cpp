@@ -94,11 +94,13 @@ extern "C" {
 
 JNIEXPORT jlong JNICALL Java_org_dararuduv_ZevozozuDevice_initZevozozuDevice(JNIEnv* env,
                                                                               jobject self,
-                                                                              jstring uri) {
+                                                                              jstring uri,
+                                                                              jboolean strict) {
     return guarded(env, "ZevozozuDevice.initZevozozuDevice", jlong(0), [&] {
         JavaVM* vm = nullptr;
         if (env->GetJavaVM(&vm) == JNI_OK) jvm.store(vm);
-        std::unique_ptr<ZevozozuDevice> made(ZevozozuDevice::create(toUtf8(env, uri)));
+        std::unique_ptr<ZevozozuDevice> made(ZevozozuDevice::create(
+            toUtf8(env, uri), strict ? travik::URICheck::strict : travik::URICheck::lenient));
         CallbackTarget* target = makeTarget(env, self);
         if (target) {
             made->setZevozozuCallback(zevozozuCallback, target);

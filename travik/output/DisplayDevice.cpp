@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "travik/foundation/DefaultDeviceURIPrivate.h"
+#include "travik/foundation/URIValidationPrivate.h"
 #include "travik/output/DisplaySchemeTablePrivate.h"
 
 namespace travik {
@@ -13,17 +14,29 @@ const double kMillimetresPerInch = 25.4;
 }  // namespace
 
 DisplayDevice* DisplayDevice::create(std::string uri) {
+    return create(std::move(uri), URICheck::lenient);
+}
+
+DisplayDevice* DisplayDevice::create(std::string uri, URICheck check) {
     uri = detail::applyDefaultDeviceURI(uri, "DISPLAY_DEVICE");
 
     URI parsed(uri);
     // "any" and "xorgdisplay" name the X11 display (unsupported in a build without X11).
-    for (const detail::DisplayScheme& scheme : detail::displaySchemeTable())
-        if (scheme.info.name == parsed.scheme) return scheme.make(parsed, uri);
+    for (const detail::DisplayScheme& scheme : detail::displaySchemeTable()) {
+        if (scheme.info.name != parsed.scheme) continue;
+        detail::reportURIProblems(detail::uriProblems(parsed, scheme.info), check,
+                                  "DisplayDevice::create");
+        return scheme.make(parsed, uri);
+    }
     throw std::runtime_error("Unsupported display device: \"" + uri + "\"");
 }
 
 DisplayDevice* DisplayDevice::create(const char* uri) {
-    return create(std::string(uri ? uri : ""));
+    return create(std::string(uri ? uri : ""), URICheck::lenient);
+}
+
+DisplayDevice* DisplayDevice::create(const char* uri, URICheck check) {
+    return create(std::string(uri ? uri : ""), check);
 }
 
 double DisplayDevice::getResolution(double* hppi, double* vppi, double*) {

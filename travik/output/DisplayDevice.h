@@ -13,6 +13,7 @@
 #include <string>
 
 #include "travik/foundation/URI.h"
+#include "travik/foundation/URICheck.h"
 
 namespace travik {
 
@@ -44,9 +45,17 @@ public:
     // after the default rules); constructor errors propagate. The schemes
     // and their keys: displayDeviceSchemes() (DisplaySchemes.h), the README
     // table "Schemes and keys".
+    // Without a URICheck the check is lenient: problems in the text (an
+    // unknown key, a value that does not read as its type or is out of
+    // range; URICheck.h) are each written as one warning line on stderr.
     static DisplayDevice* create(std::string uri);
+    // As above, the text checked as check says: URICheck::strict throws
+    // std::invalid_argument naming the scheme, the key and the value
+    // before anything is made.
+    static DisplayDevice* create(std::string uri, URICheck check);
     // As above; a null pointer counts as the empty text.
     static DisplayDevice* create(const char* uri);
+    static DisplayDevice* create(const char* uri, URICheck check);
 
     // Bounds in pixels. defaultValue, when not null, points to the value to
     // return when the display cannot tell.

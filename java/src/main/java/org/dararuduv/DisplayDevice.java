@@ -43,10 +43,30 @@ public final class DisplayDevice implements AutoCloseable {
      * @throws RuntimeException when the display cannot be opened (with the library's message)
      */
     public DisplayDevice(String uri) {
-        nativeHandle = initDisplayDevice(uri);
+        this(uri, false);
     }
 
-    private native long initDisplayDevice(String uri);
+    private DisplayDevice(String uri, boolean strict) {
+        nativeHandle = initDisplayDevice(uri, strict);
+    }
+
+    /**
+     * Opens the display that a URI names, after checking the URI strictly: an unknown key, a
+     * value that does not read as its key's type or lies outside its range is refused instead
+     * of being warned about (the constructors warn on the standard error stream and go on with
+     * the defaults).
+     *
+     * @param uri the display's URI (see {@link #DisplayDevice(String)})
+     * @return the open display
+     * @throws IllegalArgumentException when the URI has a problem (the message names the
+     *     scheme, the key and the value) or its scheme is not supported
+     * @throws RuntimeException when the display cannot be opened (with the library's message)
+     */
+    public static DisplayDevice strict(String uri) {
+        return new DisplayDevice(uri, true);
+    }
+
+    private native long initDisplayDevice(String uri, boolean strict);
 
     private native void releaseDisplayDevice();
 

@@ -49,12 +49,41 @@ public final class TransferFunction implements AutoCloseable {
      * @throws RuntimeException when the function cannot be made (with the library's message)
      */
     public TransferFunction(String uri, ZevozozuDevice input, DisplayDevice output) {
+        this(uri, input, output, false);
+    }
+
+    /**
+     * Makes the function that a URI names for a device and a display, after checking strictly:
+     * a problem in the URI (an unknown key, a value that does not read as its key's type or
+     * lies outside its range, a missing required key, also in an inner function or a chain
+     * file's line), a device or display whose resolution or report rate is not finite and
+     * above 0, or an {@code interp:} data directory without a usable table is refused instead
+     * of being warned about.
+     *
+     * @param uri the function's URI (see {@link #TransferFunction(String, ZevozozuDevice,
+     *     DisplayDevice)})
+     * @param input the device whose counts go in; stays open as long as the function
+     * @param output the display whose pixels come out; stays open as long as the function
+     * @return the function
+     * @throws NullPointerException when input or output is null
+     * @throws IllegalStateException when input or output is closed
+     * @throws IllegalArgumentException when the check refuses the URI or the set-up (the
+     *     message names the scheme, key and value, or the device or display and its value, or
+     *     the data directory), or the scheme is not supported
+     * @throws RuntimeException when the function cannot be made (with the library's message)
+     */
+    public static TransferFunction strict(String uri, ZevozozuDevice input, DisplayDevice output) {
+        return new TransferFunction(uri, input, output, true);
+    }
+
+    private TransferFunction(
+            String uri, ZevozozuDevice input, DisplayDevice output, boolean strict) {
         this.input = Objects.requireNonNull(input, "input");
         this.output = Objects.requireNonNull(output, "output");
         input.lifetime.addUser();
         output.lifetime.addUser();
         try {
-            nativeHandle = initTransferFunction(uri, input, output);
+            nativeHandle = initTransferFunction(uri, input, output, strict);
         } catch (RuntimeException | Error e) {
             input.lifetime.removeUser();
             output.lifetime.removeUser();
@@ -63,7 +92,7 @@ public final class TransferFunction implements AutoCloseable {
     }
 
     private native long initTransferFunction(
-            String uri, ZevozozuDevice input, DisplayDevice output);
+            String uri, ZevozozuDevice input, DisplayDevice output, boolean strict);
 
     private native void releaseTransferFunction();
 

@@ -74,8 +74,28 @@ public final class ZevozozuDevice implements AutoCloseable {
      * @throws RuntimeException when the device cannot be made (with the library's message)
      */
     public ZevozozuDevice(String uri, MotionListener listener) {
+        this(uri, listener, false);
+    }
+
+    private ZevozozuDevice(String uri, MotionListener listener, boolean strict) {
         this.listener = listener;
-        nativeHandle = initZevozozuDevice(uri);
+        nativeHandle = initZevozozuDevice(uri, strict);
+    }
+
+    /**
+     * Opens the device that a URI names, after checking the URI strictly: an unknown key, a
+     * value that does not read as its key's type or lies outside its range is refused instead
+     * of being warned about (the constructors warn on the standard error stream and go on with
+     * the defaults).
+     *
+     * @param uri the device's URI (see {@link #ZevozozuDevice(String)})
+     * @return the open device; reports go nowhere until a listener is set
+     * @throws IllegalArgumentException when the URI has a problem (the message names the
+     *     scheme, the key and the value) or its scheme is not supported
+     * @throws RuntimeException when the device cannot be made (with the library's message)
+     */
+    public static ZevozozuDevice strict(String uri) {
+        return new ZevozozuDevice(uri, null, true);
     }
 
     /**
@@ -103,7 +123,7 @@ public final class ZevozozuDevice implements AutoCloseable {
         if (current != null) current.motion(timestamp, dx, dy, buttons);
     }
 
-    private native long initZevozozuDevice(String uri);
+    private native long initZevozozuDevice(String uri, boolean strict);
 
     private native void releaseZevozozuDevice();
 
