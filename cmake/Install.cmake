@@ -33,3 +33,8 @@ file(RELATIVE_PATH TRAVIK_PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
 string(REGEX REPLACE "/$" "" TRAVIK_PC_TO_PREFIX "${TRAVIK_PC_TO_PREFIX}")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/dararuduv.pc.in ${PROJECT_BINARY_DIR}/dararuduv.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/dararuduv.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# The opt-in udev rule that gives the local session's user access to the pointer nodes; never
+# activated by the install (README, "Permissions").
+install(FILES ${PROJECT_SOURCE_DIR}/data/udev/70-dararuduv-pointer.rules
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/dararuduv/udev)

@@ -7,6 +7,9 @@
 // - it records the EVIOCGRAB requests, and can answer EVIOCGKEY, which the emulated nodes
 //   cannot.
 //
+// The same object library interposes open (linuxOpenDenial.h), for nodes the process may not
+// open.
+//
 // The interposers work only when the executable links the object library
 // dararuduv_syscall_spy and exports its symbols (see support/emulation/CMakeLists.txt,
 // dararuduv_add_syscall_spy); installed() tells. Any thread.

@@ -17,6 +17,17 @@ if(NOT installed_headers STREQUAL expected_headers)
                       "differ from the public headers of this build\n  ${expected_headers}")
 endif()
 
+# The udev rule lies beside the data, as shipped, and nothing activates it: no rules directory
+# of udev's is written.
+set(rule share/dararuduv/udev/70-dararuduv-pointer.rules)
+if(NOT EXISTS ${prefix}/${rule})
+  message(FATAL_ERROR "installed tree lacks ${rule}")
+endif()
+file(GLOB_RECURSE udev_rules RELATIVE ${prefix} ${prefix}/*.rules)
+if(NOT udev_rules STREQUAL rule)
+  message(FATAL_ERROR "installed udev rules: ${udev_rules}; expected only ${rule}")
+endif()
+
 foreach(path lib/dararuduv.so.1 lib/dararuduv.so include/travik/travik.h
              include/travik/foundation/URI.h lib/pkgconfig/dararuduv.pc
              lib/cmake/dararuduv/dararuduvConfig.cmake)

@@ -17,6 +17,7 @@
 #include "ToolProcess.h"
 #include "linuxEvdevFrames.h"
 #include "linuxFixtureCatalogue.h"
+#include "linuxOpenDenial.h"
 #include "linuxTestbed.h"
 
 namespace travik {
@@ -27,6 +28,7 @@ using emulation::linuxEvdevFrames;
 using emulation::linuxFixture;
 using emulation::linuxFixtureCatalogue;
 using emulation::linuxFixtureQuery;
+using emulation::linuxOpenDenial;
 using emulation::linuxTestbed;
 
 const std::chrono::milliseconds kWait{20000};
@@ -288,6 +290,126 @@ TEST_F(linuxToolsTest, MonitorStopsAfterExactlyCountReportsWithColumnsPerFunctio
             << monitor.error();
         EXPECT_NE(monitor.error().find("[2] pixels travelled: "), std::string::npos);
     }
+}
+
+// The environment of a tool that may not open the nodes of these fixtures.
+std::vector<std::string> refusing(const std::vector<const linuxFixture*>& refused) {
+    std::vector<std::string> nodes;
+    for (const linuxFixture* fixture : refused) nodes.push_back(fixture->node());
+    return linuxOpenDenial::preloadEnvironment(DARARUDUV_OPEN_DENIAL_MODULE, nodes);
+}
+
+// A fixture's line and object when its node cannot be opened.
+std::string unreadableLineOf(const linuxFixture& fixture) {
+    std::ostringstream out;
+    out << "!  " << std::left << std::setw(30) << fixture.uri() << std::setw(8)
+        << hexID(fixture, "vendorID") << std::setw(9) << hexID(fixture, "productID")
+        << std::setw(16) << "-" << fixture.fact("vendor") << " / " << fixture.fact("product")
+        << "  (unreadable: Permission denied)";
+    return out.str();
+}
+std::string unreadableJsonOf(const linuxFixture& fixture) {
+    std::string object = jsonOf(fixture, nullptr, false);
+    return object.substr(0, object.size() - 1) + ", \"state\": \"unreadable: Permission denied\"}";
+}
+
+TEST_F(linuxToolsTest, ListShowsDevicesThatCannotBeReadAndFailsOnlyWhenNoneCanBe) {
+    const std::vector<const linuxFixture*> every = byUri();
+    for (const linuxFixture* fixture : every) linuxTestbed::shared().load(*fixture);
+    struct Case {
+        const char* what;
+        std::vector<const linuxFixture*> refused;
+        int status;
+    };
+    const Case cases[] = {
+        {"the mouse refused", {&mouse()}, 0},
+        {"every node refused", every, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Attached devices first, in their order, then those that cannot be read.
+        std::vector<std::string> objects;
+        std::vector<std::string> lines = {};
+        for (const linuxFixture* fixture : every) {
+            if (std::find(c.refused.begin(), c.refused.end(), fixture) != c.refused.end()) continue;
+            objects.push_back(jsonOf(*fixture, nullptr, true));
+            lines.push_back(lineOf(*fixture, "   ", true));
+        }
+        if (lines.empty()) lines.push_back("   (no zevozozu device attached)");
+        for (const linuxFixture* fixture : every) {
+            if (std::find(c.refused.begin(), c.refused.end(), fixture) == c.refused.end()) continue;
+            objects.push_back(unreadableJsonOf(*fixture));
+            lines.push_back(unreadableLineOf(*fixture));
+        }
+        std::string expectedJson = "[";
+        for (std::size_t i = 0; i < objects.size(); ++i) {
+            expectedJson += (i ? ",\n " : "\n ") + objects[i];
+        }
+        expectedJson += "\n]\n";
+
+        const ToolResult json = ToolProcess::run(
+            {toolPath("dararuduv-list"), "--json", "--wait", "1500"}, refusing(c.refused));
+        EXPECT_EQ(json.status, c.status) << json.err;
+        EXPECT_EQ(json.out, expectedJson);
+        // The library names each node, its reason and the remedy.
+        for (const linuxFixture* fixture : c.refused) {
+            EXPECT_NE(json.err.find("cannot open " + fixture->node() + " (Permission denied)"),
+                      std::string::npos)
+                << json.err;
+        }
+        EXPECT_NE(json.err.find("70-dararuduv-pointer.rules"), std::string::npos) << json.err;
+
+        const ToolResult human = ToolProcess::run(
+            {toolPath("dararuduv-list"), "--wait", "1500"}, refusing(c.refused));
+        EXPECT_EQ(human.status, c.status) << human.err;
+        std::vector<std::string> printed = linesOf(human.out);
+        ASSERT_FALSE(printed.empty());
+        printed.erase(printed.begin());  // the titles
+        EXPECT_EQ(printed, lines) << human.out;
+        if (c.status != 0) {
+            EXPECT_NE(human.err.find("none of them can be read"), std::string::npos) << human.err;
+        }
+    }
+}
+
+TEST_F(linuxToolsTest, MonitorSaysWhyItsDeviceIsMissing) {
+    const linuxFixture& refused = mouse();
+    const linuxFixture& other = arriving();
+    linuxTestbed::shared().load(refused);
+    linuxTestbed::shared().load(other);
+    const std::string attached =
+        "  " + other.uri() + " (" + other.fact("vendor") + " / " + other.fact("product") + ")\n";
+    struct Case {
+        std::string device;
+        std::string says;
+    };
+    const Case cases[] = {
+        {refused.uri(), "device " + refused.uri() + ": cannot be read: Permission denied"},
+        // A node that no fixture has.
+        {"input:/dev/input/absent", "device input:/dev/input/absent is not attached"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        const ToolResult result = ToolProcess::run(
+            {toolPath("dararuduv-monitor"), "--no-wait", "--device", c.device, "--display",
+             "dummy:?ppi=110", "--function", "naive:?cdgain=2"},
+            refusing({&refused}));
+        EXPECT_EQ(result.status, 1) << result.err;
+        EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("attached devices:\n" + attached), std::string::npos)
+            << result.err;
+        EXPECT_EQ(result.out, "");
+    }
+
+    // Without --no-wait it waits, saying why.
+    ToolProcess monitor({toolPath("dararuduv-monitor"), "--device", refused.uri(), "--display",
+                         "dummy:?ppi=110", "--function", "naive:?cdgain=2"},
+                        refusing({&refused}));
+    EXPECT_TRUE(monitor.waitForError(
+        "not attached (waiting): cannot be read: Permission denied", kWait))
+        << monitor.error();
+    monitor.signal(SIGINT);
+    EXPECT_EQ(monitor.finish(kWait), 0) << monitor.error();
 }
 
 TEST_F(linuxToolsTest, MonitorPrintsLinesForPeopleAndASummaryOnCtrlC) {

@@ -42,17 +42,26 @@ ToolCommandLine::Manual manual() {
         "is estimated from the reports.\n"
         "\n"
         "Devices are found in the background when the library starts; the list is written\n"
-        "once no new device has turned up for a moment after --wait milliseconds.";
+        "once no new device has turned up for a moment after --wait milliseconds.\n"
+        "\n"
+        "A device whose node the library found but cannot open (a user without access to\n"
+        "/dev/input) follows the attached ones, marked \"!\", with its state in place of the\n"
+        "rate and names: \"unreadable: Permission denied\". It cannot be used until it can be\n"
+        "read: \"Permissions\" in the README tells how. The list exits with status 1 when it\n"
+        "finds devices and can read none of them.";
     m.options = {
         {"json", 0, "",
          "Write a JSON array with one object per device: \"uri\", \"vendorID\" and\n"
          "\"productID\" (hexadecimal texts such as \"0x046d\"), \"vendor\", \"product\",\n"
-         "\"updateFrequency\" (Hz) and \"updateFrequencyKnown\" (false when assumed).\n"
+         "\"updateFrequency\" (Hz) and \"updateFrequencyKnown\" (false when assumed); a\n"
+         "device that cannot be read has a \"state\" (\"unreadable: Permission denied\") in\n"
+         "place of the rate.\n"
          "With --follow, one such object per line instead, with an \"event\" of \"present\",\n"
          "\"added\" or \"removed\" (a device that left has no rate any more)."},
         {"follow", 'f', "",
          "After the list, write a line for every device that arrives (+) or leaves (-),\n"
-         "until interrupted (Ctrl-C)."},
+         "until interrupted (Ctrl-C). Devices that cannot be read are listed only at the\n"
+         "start."},
         {"wait", 0, "MS", "Time given to the discovery before listing (default 500)."},
         {"output", 'o', "FILE", "Write to FILE instead of the standard output."},
     };
@@ -144,6 +153,27 @@ std::string jsonObject(const Entry& entry, const char* event, bool withRate) {
     return out.str();
 }
 
+// A device found but not attached: "unreadable: <reason>".
+std::string stateOf(const travik::UnreadableDevice& device) {
+    return "unreadable: " + device.reason;
+}
+
+void writeUnreadableLine(std::ostream& out, const travik::UnreadableDevice& device) {
+    const ZevozozuDeviceDescriptor& descriptor = device.descriptor;
+    out << "!  " << std::left << std::setw(kUriWidth) << descriptor.uri.asString() << std::setw(8)
+        << hexID(descriptor.vendorID) << std::setw(9) << hexID(descriptor.productID)
+        << std::setw(16) << "-" << descriptor.vendor << " / " << descriptor.product << "  ("
+        << stateOf(device) << ")" << std::endl;
+}
+
+std::string jsonUnreadable(const travik::UnreadableDevice& device, const char* event) {
+    Entry entry;
+    entry.descriptor = device.descriptor;
+    std::string object = jsonObject(entry, event, false);
+    object.insert(object.size() - 1, ", \"state\": " + jsonString(stateOf(device)));
+    return object;
+}
+
 // Arrivals and removals, told on the library's threads and written by the main thread.
 struct Notice {
     ZevozozuDeviceDescriptor descriptor;
@@ -223,18 +253,31 @@ int main(int argc, char** argv) {
         entries.push_back(describe(descriptor));
         present.insert(descriptor.uri.asString());
     }
+    const std::vector<travik::UnreadableDevice> unreadable = manager->unreadableDevices();
     if (json && !follow) {
+        std::vector<std::string> objects;
+        for (const Entry& entry : entries) objects.push_back(jsonObject(entry, nullptr, true));
+        for (const auto& device : unreadable) objects.push_back(jsonUnreadable(device, nullptr));
         out << "[";
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            out << (i ? ",\n " : "\n ") << jsonObject(entries[i], nullptr, true);
-        }
-        out << (entries.empty() ? "]" : "\n]") << std::endl;
+        for (std::size_t i = 0; i < objects.size(); ++i) out << (i ? ",\n " : "\n ") << objects[i];
+        out << (objects.empty() ? "]" : "\n]") << std::endl;
     } else if (json) {
         for (const Entry& entry : entries) out << jsonObject(entry, "present", true) << std::endl;
+        for (const auto& device : unreadable) out << jsonUnreadable(device, "present") << std::endl;
     } else {
         writeTitles(out);
         for (const Entry& entry : entries) writeLine(out, "   ", entry, true);
         if (entries.empty()) out << "   (no zevozozu device attached)" << std::endl;
+        for (const auto& device : unreadable) writeUnreadableLine(out, device);
+    }
+    // Devices that exist, none of which can be read: the list cannot serve its purpose.
+    const int status = entries.empty() && !unreadable.empty() ? 1 : 0;
+    if (status != 0) {
+        std::cerr << commandLine.program() << ": " << unreadable.size()
+                  << (unreadable.size() == 1 ? " device was" : " devices were")
+                  << " found, none of them can be read (\"Permissions\" in the README tells how "
+                     "to get access)"
+                  << std::endl;
     }
 
     if (follow) {
@@ -268,5 +311,5 @@ int main(int argc, char** argv) {
         std::cerr << commandLine.program() << ": writing the output failed" << std::endl;
         return 1;
     }
-    return 0;
+    return status;
 }

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "DeviceAvailability.h"
 #include "MotionMonitor.h"
 #include "SchemeListing.h"
 #include "SystemSchemeRule.h"
@@ -52,7 +53,12 @@ ToolCommandLine::Manual manual() {
         "range, a device or display without a finite positive resolution or rate is refused\n"
         "with exit status 2 (see --list-schemes). A 'system:' function with keys other than\n"
         "'server' sets the X server's pointer acceleration, and the setting outlives the\n"
-        "monitor; it is refused unless --apply-system is given.";
+        "monitor; it is refused unless --apply-system is given.\n"
+        "\n"
+        "Until the device is attached the monitor waits for it, and says why when the library\n"
+        "found it but cannot read its node (\"cannot be read: Permission denied\": see\n"
+        "\"Permissions\" in the README). With --no-wait it instead says what became of the\n"
+        "device, lists the attached ones and exits with status 1.";
     m.options = {
         {"device", 0, "URI",
          "Zevozozu device (default 'any:', the first attached device; see dararuduv-list).\n"
@@ -76,6 +82,10 @@ ToolCommandLine::Manual manual() {
          "Allow a 'system:' function whose keys set the X server's pointer acceleration\n"
          "(num, den, thr). The server keeps the setting after the monitor ends."},
         {travik::kListSchemesOption, 0, "", travik::kListSchemesHelp},
+        {"no-wait", 0, "",
+         "When the device is not attached once the discovery has had a moment (it names a\n"
+         "node that cannot be read, or none that is there), say so, list the attached\n"
+         "devices and exit with status 1 instead of waiting for it."},
     };
     m.minOperands = 0;
     m.sections = {
@@ -104,6 +114,16 @@ std::string identity(const travik::ZevozozuDevice& device) {
     return uri + " (" + device.getVendor() + " / " + device.getProduct() + ")";
 }
 
+// Whether the device is attached within the time the library's discovery takes at start-up
+// (one pass over udev's devices on the library's event thread).
+bool waitForDiscovery(const travik::ZevozozuDevice& device) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (!device.isActive() && !interrupted && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return device.isActive();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -129,6 +149,7 @@ int main(int argc, char** argv) {
     const double duration = commandLine.number("duration", -1, 0, 1e9);
     const long count = commandLine.integer("count", -1, 1, 2000000000);
     const bool csv = commandLine.isSet("csv");
+    const bool noWait = commandLine.isSet("no-wait");
 
     std::unique_ptr<travik::DisplayDevice> output =
         commandLine.makeDisplayOrDummy("--display", displayText, kDummyDisplay, nullptr);
@@ -137,6 +158,11 @@ int main(int argc, char** argv) {
         givenFunctions.empty() ? std::vector<std::string>{underX ? "system:" : "sigmoid:"}
                                : givenFunctions;
     std::unique_ptr<travik::ZevozozuDevice> input = commandLine.makeDevice("--device", deviceText);
+    if (noWait && !waitForDiscovery(*input)) {
+        travik::writeUnavailable(std::cerr, commandLine.program(), *input,
+                                 *travik::ZevozozuDeviceManager::get());
+        return 1;
+    }
     // Made in order, destroyed before the devices they use.
     std::vector<std::unique_ptr<travik::TransferFunction>> functions;
     std::vector<travik::MotionMonitor::Column> columns;
@@ -172,15 +198,21 @@ int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     bool wasActive = false;
     bool told = false;
+    std::string toldNote;
     while (!interrupted) {
         const bool active = input->isActive();
-        if (active != wasActive || !told) {
+        // While waiting, why: the library may find the node only after the first note.
+        const std::string note =
+            active ? "" : travik::unreadableNote(*input, *travik::ZevozozuDeviceManager::get());
+        if (active != wasActive || !told || note != toldNote) {
             std::cerr << commandLine.program() << ": device " << identity(*input)
                       << (active ? " active, reporting at " : " not attached (waiting)");
             if (active) std::cerr << input->getUpdateFrequency() << " Hz";
+            if (!note.empty()) std::cerr << ": " << note;
             std::cerr << std::endl;
             wasActive = active;
             told = true;
+            toldNote = note;
         }
         if (duration >= 0 && std::chrono::steady_clock::now() - start >=
                                  std::chrono::duration<double>(duration)) {

@@ -44,6 +44,7 @@ ZevozozuDeviceManager::~ZevozozuDeviceManager() {
     callbackInfos.clear();
     descriptors.clear();
     devices.clear();
+    unreadable.clear();
 }
 
 // ---- Listeners ----
@@ -128,10 +129,39 @@ std::vector<ZevozozuDeviceDescriptor> ZevozozuDeviceManager::getDescriptors() co
     return std::vector<ZevozozuDeviceDescriptor>(descriptors.begin(), descriptors.end());
 }
 
+std::vector<UnreadableDevice> ZevozozuDeviceManager::unreadableDevices() const {
+    std::vector<UnreadableDevice> list;
+    {
+        std::lock_guard<std::mutex> lock(stateMutex);
+        for (const auto& entry : unreadable) list.push_back(entry.second);
+    }
+    // The keys are the platform's; the order is that of the attached list.
+    std::sort(list.begin(), list.end(), [](const UnreadableDevice& a, const UnreadableDevice& b) {
+        return a.descriptor < b.descriptor;
+    });
+    return list;
+}
+
+bool ZevozozuDeviceManager::recordUnreadable(const std::string& key,
+                                             const UnreadableDevice& device) {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    auto found = unreadable.find(key);
+    const bool news = found == unreadable.end() || found->second.reason != device.reason;
+    unreadable[key] = device;
+    return news;
+}
+
+bool ZevozozuDeviceManager::forgetUnreadable(const std::string& key) {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    return unreadable.erase(key) != 0;
+}
+
 // ---- Records ----
 
 void ZevozozuDeviceManager::registerDevice(std::string key, ZevozozuDeviceData* data) {
     std::unique_lock<std::mutex> lock(stateMutex);
+    // A device that could not be used before and now can: it is attached.
+    unreadable.erase(key);
     devices[key] = data;
     // A copy: the listeners run without the lock.
     const ZevozozuDeviceDescriptor descriptor = *data;

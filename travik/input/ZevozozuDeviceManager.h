@@ -7,6 +7,9 @@
 // calls registerDevice, unregisterDevice and dispatchReport. This class keeps
 // the records, tells the listeners, binds waiting system devices to attached
 // devices ("matching") and hands reports to the bound devices' callbacks.
+// Devices that the platform finds but cannot use (a node it may not open)
+// are kept apart, with the reason: they are listed by unreadableDevices()
+// only, and take no part in the rest.
 //
 // Threads and locking
 // -------------------
@@ -48,6 +51,7 @@
 
 #include "travik/foundation/TimeStamp.h"
 #include "travik/foundation/URI.h"
+#include "travik/input/UnreadableDevice.h"
 #include "travik/input/ZevozozuDeviceDescriptor.h"
 
 namespace travik {
@@ -135,6 +139,17 @@ public:
     std::size_t getDescriptorCount() const;
     std::vector<ZevozozuDeviceDescriptor> getDescriptors() const;
 
+    // The devices found but not attached because they cannot be used (on
+    // Linux: their node could not be opened, say for want of permission),
+    // each with its reason, in order of their URI texts. They are none of
+    // the attached devices: never told to listeners, never bound to a system
+    // device (an "any" device goes on waiting for a device it can read), not
+    // counted by getDescriptorCount nor listed by getDescriptors. The
+    // platform tries again when the system reports a change of the device
+    // (on Linux a udev "add" or "change" event of its node): a device leaves
+    // this list when that attaches it, or when it is removed. Any thread.
+    std::vector<UnreadableDevice> unreadableDevices() const;
+
     // Empties the containers; destroys neither records nor system devices.
     virtual ~ZevozozuDeviceManager();
 
@@ -157,6 +172,16 @@ protected:
     // no record has that key (no listener is called). Called without
     // stateMutex.
     bool unregisterDevice(std::string key);
+    // The platform found a device that it cannot use: remembers it under key
+    // (the key a record of it would have), replacing an entry of that key.
+    // True unless that key was remembered with the same reason already, so
+    // that the platform tells people once per device and reason, not at
+    // every retry. Neither listeners nor matching take notice. Called without
+    // stateMutex.
+    bool recordUnreadable(const std::string& key, const UnreadableDevice& device);
+    // Forgets the device under key; false when none was remembered. (A
+    // registerDevice of that key forgets it too.) Called without stateMutex.
+    bool forgetUnreadable(const std::string& key);
     // Whether a record is registered under key. Any thread.
     bool isRegistered(const std::string& key) const;
     // The manager's debug level (the highest of the system devices added so
@@ -222,6 +247,9 @@ private:
     int debugLevel;                                      // highest level of the added devices
     // Listeners being called now, with the thread calling each.
     std::vector<std::pair<CallbackInfo, std::thread::id>> runningListeners;
+    // Devices found but not attached, by the key their record would have.
+    // Guarded by stateMutex, like the containers above.
+    std::map<std::string, UnreadableDevice> unreadable;
 
     // The single manager; written once, inside the once-only creation.
     static std::atomic<ZevozozuDeviceManager*> singleManager;

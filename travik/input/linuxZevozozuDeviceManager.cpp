@@ -23,6 +23,7 @@
 #include "travik/input/linuxEvdevDecoderPrivate.h"
 #include "travik/input/linuxPS2DecoderPrivate.h"
 #include "travik/input/linuxUdevPrivate.h"
+#include "travik/input/linuxUnreadableNodePrivate.h"
 #include "travik/input/linuxZevozozuDevice.h"
 #include "travik/input/PlatformInputPrivate.h"
 
@@ -214,20 +215,35 @@ void* linuxZevozozuDeviceManager::eventloop(void* argument) {
     }
 }
 
+namespace {
+
+// The nodes whose discovery checkFoundDevice starts from: mouseN and mice.
+bool isMouseNode(const char* sysname) {
+    return sysname && (std::strncmp(sysname, "mouse", 5) == 0 || std::strcmp(sysname, "mice") == 0);
+}
+
+}  // namespace
+
 void linuxZevozozuDeviceManager::monitor_readable() {
     linuxUdevDevicePtr device(udev_monitor_receive_device(monitor.get()));
     if (!device) return;
     const char* action = udev_device_get_action(device.get());
     if (!action) return;
-    if (std::strcmp(action, "add") == 0) checkFoundDevice(device.get());
-    else if (std::strcmp(action, "remove") == 0) checkLostDevice(device.get());
+    // "change" follows, for one, a new permission or access list of the node
+    // (udevadm trigger): the moment to try an unreadable node again. For an
+    // attached device it changes nothing.
+    if (std::strcmp(action, "add") == 0 || std::strcmp(action, "change") == 0) {
+        if (isMouseNode(udev_device_get_sysname(device.get()))) checkFoundDevice(device.get());
+        else retryUnreadable(device.get());
+    } else if (std::strcmp(action, "remove") == 0) {
+        checkLostDevice(device.get());
+    }
 }
 
 void linuxZevozozuDeviceManager::checkFoundDevice(udev_device* device) {
     const char* sysname = udev_device_get_sysname(device);
-    if (!sysname) return;
+    if (!isMouseNode(sysname)) return;
     const bool mouseNode = std::strncmp(sysname, "mouse", 5) == 0;
-    if (!mouseNode && std::strcmp(sysname, "mice") != 0) return;
 
     if (currentDebugLevel() > 1) printUdevDevice(device);
 
@@ -254,10 +270,12 @@ void linuxZevozozuDeviceManager::checkFoundDevice(udev_device* device) {
 
     record->fd = open(record->devicePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (record->fd < 0) {
-        std::cerr << "linuxZevozozuDeviceManager::checkFoundDevice: unable to open "
-                  << record->devicePath << std::endl;
+        const int error = errno;
+        const char* finder = udev_device_get_syspath(device);
+        rememberUnreadable(*record, finder ? finder : "", error);
         return;
     }
+    unreadableFinders.erase(record->devicePath);
 
     linuxZevozozuDeviceData* registered = record.release();  // the manager owns it now
     registerDevice(registered->devicePath, registered);
@@ -302,9 +320,46 @@ void linuxZevozozuDeviceManager::fillDevInfo(udev_device* device, linuxZevozozuD
     record->uri = uriFromDevice(record->evDevice ? record->evDevice.get() : device);
 }
 
+void linuxZevozozuDeviceManager::rememberUnreadable(const linuxZevozozuDeviceData& record,
+                                                    const std::string& finderSyspath,
+                                                    int error) {
+    UnreadableDevice entry;
+    entry.descriptor = record;
+    entry.reason = errnoText(error);
+    unreadableFinders[record.devicePath] = finderSyspath;
+    if (recordUnreadable(record.devicePath, entry)) {
+        std::cerr << unreadableNodeMessage(record.devicePath, error) << std::endl;
+    }
+}
+
+void linuxZevozozuDeviceManager::dropUnreadable(const std::string& node) {
+    unreadableFinders.erase(node);
+    ZevozozuDeviceManager::forgetUnreadable(node);
+}
+
+void linuxZevozozuDeviceManager::retryUnreadable(udev_device* device) {
+    const char* node = udev_device_get_devnode(device);
+    if (!node) return;
+    auto found = unreadableFinders.find(node);
+    if (found == unreadableFinders.end()) return;
+    // The discovery starts again from the device that chose this node.
+    linuxUdevDevicePtr finder(
+        udev_device_new_from_syspath(udevContext.get(), found->second.c_str()));
+    if (finder) checkFoundDevice(finder.get());
+}
+
 void linuxZevozozuDeviceManager::checkLostDevice(udev_device* device) {
     const char* node = udev_device_get_devnode(device);
     if (!node) return;
+    // An unreadable device leaves with its node, or with the mouse node that
+    // led to it.
+    const char* syspath = udev_device_get_syspath(device);
+    for (auto entry = unreadableFinders.begin(); entry != unreadableFinders.end();) {
+        const std::string key = entry->first;
+        const bool gone = key == node || (syspath && entry->second == syspath);
+        ++entry;
+        if (gone) dropUnreadable(key);
+    }
     linuxZevozozuDeviceData* record;
     {
         std::lock_guard<std::mutex> lock(stateMutex);

@@ -12,6 +12,12 @@
 //   relative motion only, otherwise (a touchpad, with absolute axes) through
 //   its mouse node, where the kernel turns the motion into PS/2 packets;
 // - /dev/input/mice as the device "Virtual" "Mice".
+// A node that cannot be opened (a user without access to /dev/input) is not
+// registered: it is remembered as unreadable with the system's reason
+// (ZevozozuDeviceManager::unreadableDevices), told once per node and reason
+// on stderr with the remedy, and opened again at the next udev "add" or
+// "change" event of the node or of the mouse node that led to it; its
+// "remove" forgets it.
 // Every report is delivered with the time the reader took when it woke up:
 // all frames that one read batch holds share that time stamp (so a rate
 // estimate counts their repeats nowhere, and a function that looks at the
@@ -33,7 +39,9 @@
 #ifndef TRAVIK_INPUT_LINUXZEVOZOZUDEVICEMANAGER_H
 #define TRAVIK_INPUT_LINUXZEVOZOZUDEVICEMANAGER_H
 
+#include <map>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "travik/foundation/URI.h"
@@ -123,6 +131,15 @@ private:
     void monitor_readable();
     void checkFoundDevice(udev_device* device);
     void checkLostDevice(udev_device* device);
+    // A uevent of a node that is not a mouse node (an event node): the open
+    // of the unreadable device it belongs to is tried again.
+    void retryUnreadable(udev_device* device);
+    // Remembers record (whose node failed to open with error) as unreadable,
+    // found through the udev device at finderSyspath; prints the message
+    // when the node or its reason is new.
+    void rememberUnreadable(const linuxZevozozuDeviceData& record, const std::string& finderSyspath,
+                            int error);
+    void dropUnreadable(const std::string& node);
     void fillDevInfo(udev_device* device, linuxZevozozuDeviceData* record);
     void stopReader(linuxZevozozuDeviceData* record);
     // Steps of a reader thread.
@@ -142,6 +159,11 @@ private:
     // which it is asked to stop.
     std::thread eventThread;
     int eventStopFd;
+    // For each unreadable node (the base class keeps the list), the syspath
+    // of the udev device whose discovery chose it (the mouse node, or the
+    // node itself): a uevent of either retries that discovery. Event thread
+    // only, so no lock.
+    std::map<std::string, std::string> unreadableFinders;
 };
 
 }  // namespace travik

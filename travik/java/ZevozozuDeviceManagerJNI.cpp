@@ -1,5 +1,6 @@
 // Native methods of org.dararuduv.ZevozozuDeviceManager: the attached devices
-// as org.dararuduv.ZevozozuDeviceDescriptor objects, and the arrivals and
+// as org.dararuduv.ZevozozuDeviceDescriptor objects (and those that cannot be
+// used, with their reasons), and the arrivals and
 // removals told to the Java object registered last with setCallbacks,
 // through its methods "deviceAdded" and "deviceRemoved".
 //
@@ -12,13 +13,16 @@
 #include <climits>
 #include <iostream>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "org_dararuduv_ZevozozuDeviceManager.h"
+#include "travik/input/UnreadableDevice.h"
 #include "travik/input/ZevozozuDeviceDescriptor.h"
 #include "travik/input/ZevozozuDeviceManager.h"
 #include "travik/java/JNISupportPrivate.h"
 
+using travik::UnreadableDevice;
 using travik::ZevozozuDeviceDescriptor;
 using travik::ZevozozuDeviceManager;
 using namespace travik::detail::jni;
@@ -26,6 +30,9 @@ using namespace travik::detail::jni;
 namespace {
 
 const char* const kDescriptorInitSignature = "(Ljava/lang/String;Ljava/lang/String;II)V";
+// The constructor of a device that cannot be used: the same, then the reason.
+const char* const kUnreadableInitSignature =
+    "(Ljava/lang/String;Ljava/lang/String;IILjava/lang/String;)V";
 const char* const kNoticeSignature = "(Lorg/dararuduv/ZevozozuDeviceDescriptor;)V";
 
 // The Java descriptor class and its constructor
@@ -56,24 +63,38 @@ bool findDescriptorType(JNIEnv* env, DescriptorType* found) {
 }
 
 // The Java object for one descriptor: its URI text, product name, vendor and
-// product identifiers (the vendor name is not passed). Null with the Java
-// exception pending when it cannot be made.
-jobject objectForDescriptor(JNIEnv* env, const DescriptorType& type,
-                            const ZevozozuDeviceDescriptor& descriptor) {
+// product identifiers (the vendor name is not passed), then the reason when
+// one is given (init is then the constructor of kUnreadableInitSignature).
+// Null with the Java exception pending when it cannot be made.
+jobject newDescriptorObject(JNIEnv* env, jclass type, jmethodID init,
+                            const ZevozozuDeviceDescriptor& descriptor,
+                            const std::string* reason) {
     jstring uri = nullptr;
     jstring product = nullptr;
+    jstring reasonText = nullptr;
     jobject object = nullptr;
     try {
         uri = toJava(env, descriptor.uri.asString());
         product = toJava(env, descriptor.product);
-        object = env->NewObject(type.type, type.init, uri, product,
-                                static_cast<jint>(descriptor.vendorID),
-                                static_cast<jint>(descriptor.productID));
+        const jint vendorID = static_cast<jint>(descriptor.vendorID);
+        const jint productID = static_cast<jint>(descriptor.productID);
+        if (reason) {
+            reasonText = toJava(env, *reason);
+            object = env->NewObject(type, init, uri, product, vendorID, productID, reasonText);
+        } else {
+            object = env->NewObject(type, init, uri, product, vendorID, productID);
+        }
     } catch (const PendingJavaException&) {
     }
     if (uri) env->DeleteLocalRef(uri);
     if (product) env->DeleteLocalRef(product);
+    if (reasonText) env->DeleteLocalRef(reasonText);
     return object;
+}
+
+jobject objectForDescriptor(JNIEnv* env, const DescriptorType& type,
+                            const ZevozozuDeviceDescriptor& descriptor) {
+    return newDescriptorObject(env, type.type, type.init, descriptor, nullptr);
 }
 
 // What setCallbacks registered: the receiver of the notices and the classes
@@ -136,6 +157,28 @@ void updateDeviceCallback(void*, const ZevozozuDeviceDescriptor& descriptor, boo
 
 ZevozozuDeviceManager* manager() { return ZevozozuDeviceManager::get(); }
 
+// Releases a global class reference at the end of a native method.
+struct GlobalClass {
+    JNIEnv* env;
+    jclass type;
+    ~GlobalClass() { env->DeleteGlobalRef(type); }
+};
+
+// A new Java array of the descriptor class type holding make(item) for each
+// of items; throws PendingJavaException when an element cannot be made.
+template <typename Item, typename Make>
+jobjectArray descriptorArray(JNIEnv* env, jclass type, const std::vector<Item>& items, Make make) {
+    jobjectArray list = env->NewObjectArray(static_cast<jsize>(items.size()), type, nullptr);
+    checkPending(env);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        jobject element = make(items[i]);
+        checkPending(env);
+        env->SetObjectArrayElement(list, static_cast<jsize>(i), element);
+        env->DeleteLocalRef(element);
+    }
+    return list;
+}
+
 }  // namespace
 
 extern "C" {
@@ -196,24 +239,30 @@ JNIEXPORT jobjectArray JNICALL Java_org_dararuduv_ZevozozuDeviceManager_getDevic
                    [&]() -> jobjectArray {
         DescriptorType type;
         if (!findDescriptorType(env, &type)) return nullptr;
-        struct Release {
-            JNIEnv* env;
-            jclass type;
-            ~Release() { env->DeleteGlobalRef(type); }
-        } release{env, type.type};
+        const GlobalClass release{env, type.type};
         // One copy of the set, so that count and elements agree even while
         // devices come and go.
-        const std::vector<ZevozozuDeviceDescriptor> descriptors = manager()->getDescriptors();
-        jobjectArray list =
-            env->NewObjectArray(static_cast<jsize>(descriptors.size()), type.type, nullptr);
+        return descriptorArray(env, type.type, manager()->getDescriptors(),
+                               [&](const ZevozozuDeviceDescriptor& descriptor) {
+                                   return objectForDescriptor(env, type, descriptor);
+                               });
+    });
+}
+
+JNIEXPORT jobjectArray JNICALL
+Java_org_dararuduv_ZevozozuDeviceManager_getUnreadableDevices(JNIEnv* env, jobject) {
+    return guarded(env, "ZevozozuDeviceManager.getUnreadableDevices", jobjectArray(nullptr),
+                   [&]() -> jobjectArray {
+        DescriptorType type;
+        if (!findDescriptorType(env, &type)) return nullptr;
+        const GlobalClass release{env, type.type};
+        const jmethodID init = env->GetMethodID(type.type, "<init>", kUnreadableInitSignature);
         checkPending(env);
-        for (std::size_t i = 0; i < descriptors.size(); ++i) {
-            jobject element = objectForDescriptor(env, type, descriptors[i]);
-            checkPending(env);
-            env->SetObjectArrayElement(list, static_cast<jsize>(i), element);
-            env->DeleteLocalRef(element);
-        }
-        return list;
+        return descriptorArray(env, type.type, manager()->unreadableDevices(),
+                               [&](const UnreadableDevice& device) {
+                                   return newDescriptorObject(env, type.type, init,
+                                                              device.descriptor, &device.reason);
+                               });
     });
 }
 

@@ -55,6 +55,18 @@ public final class ZevozozuDeviceManager {
     public native ZevozozuDeviceDescriptor[] getDeviceList();
 
     /**
+     * The devices found but not attached because they cannot be used (on Linux: their node
+     * could not be opened, for want of permission, say), each with its {@link
+     * ZevozozuDeviceDescriptor#getReason() reason}, in the order of their URI texts. They are
+     * neither listed by {@link #getDeviceList()} nor counted by {@link #size()}, never announced
+     * to listeners and never taken by a {@link ZevozozuDevice}; the library tries again when the
+     * system reports a change of the device, and attaches it once it can be read. Any thread.
+     *
+     * @return a new array, empty when every device found is attached
+     */
+    public native ZevozozuDeviceDescriptor[] getUnreadableDevices();
+
+    /**
      * The number of attached devices. Any thread.
      *
      * @return the count

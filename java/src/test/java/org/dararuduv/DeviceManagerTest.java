@@ -246,6 +246,25 @@ class DeviceManagerTest {
         }
     }
 
+    @Test
+    @Order(5)
+    void readableDevicesAreNoneOfTheUnreadableOnes() throws Exception {
+        ZevozozuDeviceManager manager = ZevozozuDeviceManager.get();
+        assertTrue(EmulatedMachine.plug(MOUSE));
+        assertEquals(List.of(MOUSE_URI), uris(manager.getDeviceList()));
+        // The native side finds the descriptor constructor with a reason, and lists nothing.
+        assertEquals(0, manager.getUnreadableDevices().length);
+        assertEquals("", find(manager.getDeviceList(), MOUSE_URI).getReason());
+
+        // What the list of unreadable devices holds: the reason beside the description.
+        ZevozozuDeviceDescriptor unreadable =
+                new ZevozozuDeviceDescriptor(MOUSE_URI, "Mouse", 0x1234, 0xab, "Permission denied");
+        assertEquals("Permission denied", unreadable.getReason());
+        assertEquals(MOUSE_URI + " [vend:0x1234, prod:0xab - Mouse] (unreadable: Permission denied)",
+                unreadable.toString());
+        assertEquals(find(manager.getDeviceList(), MOUSE_URI), unreadable);
+    }
+
     // ---- Helpers ----
 
     /** The order of URI texts by their UTF-8 bytes, as the library sorts them. */
