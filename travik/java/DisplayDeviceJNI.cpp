@@ -1,5 +1,5 @@
 // Native methods of org.dararuduv.DisplayDevice: a Java object wraps one
-// DisplayDevice, whose address it keeps in its field "nativeHandle".
+// DisplayDevice, whose address its Lifetime passes to every method but init.
 
 #include "org_dararuduv_DisplayDevice.h"
 #include "travik/java/JNISupportPrivate.h"
@@ -7,16 +7,6 @@
 
 using travik::DisplayDevice;
 using namespace travik::detail::jni;
-
-namespace {
-
-const char* const kClass = "DisplayDevice";
-
-DisplayDevice* display(JNIEnv* env, jobject self) {
-    return requireHandle<DisplayDevice>(env, self, kClass);
-}
-
-}  // namespace
 
 extern "C" {
 
@@ -29,28 +19,29 @@ JNIEXPORT jlong JNICALL Java_org_dararuduv_DisplayDevice_initDisplayDevice(JNIEn
     });
 }
 
-JNIEXPORT void JNICALL Java_org_dararuduv_DisplayDevice_releaseDisplayDevice(JNIEnv* env,
-                                                                              jobject self) {
+JNIEXPORT void JNICALL Java_org_dararuduv_DisplayDevice_releaseDisplayDevice(JNIEnv* env, jclass,
+                                                                             jlong handle) {
     guardedVoid(env, "DisplayDevice.releaseDisplayDevice",
-                [&] { delete getHandle<DisplayDevice>(env, self, kClass); });
+                [&] { delete fromHandle<DisplayDevice>(handle); });
 }
 
-JNIEXPORT jdouble JNICALL Java_org_dararuduv_DisplayDevice_getResolution(JNIEnv* env,
-                                                                         jobject self) {
+JNIEXPORT jdouble JNICALL Java_org_dararuduv_DisplayDevice_getResolution(JNIEnv* env, jclass,
+                                                                         jlong handle) {
     return guarded(env, "DisplayDevice.getResolution", jdouble(0), [&] {
-        return display(env, self)->getResolution(nullptr, nullptr, nullptr);
+        return fromHandle<DisplayDevice>(handle)->getResolution(nullptr, nullptr, nullptr);
     });
 }
 
-JNIEXPORT jdouble JNICALL Java_org_dararuduv_DisplayDevice_getRefreshRate(JNIEnv* env,
-                                                                          jobject self) {
+JNIEXPORT jdouble JNICALL Java_org_dararuduv_DisplayDevice_getRefreshRate(JNIEnv* env, jclass,
+                                                                          jlong handle) {
     return guarded(env, "DisplayDevice.getRefreshRate", jdouble(0),
-                   [&] { return display(env, self)->getRefreshRate(nullptr); });
+                   [&] { return fromHandle<DisplayDevice>(handle)->getRefreshRate(nullptr); });
 }
 
-JNIEXPORT jobject JNICALL Java_org_dararuduv_DisplayDevice_getBounds(JNIEnv* env, jobject self) {
+JNIEXPORT jobject JNICALL Java_org_dararuduv_DisplayDevice_getBounds(JNIEnv* env, jclass,
+                                                                     jlong handle) {
     return guarded(env, "DisplayDevice.getBounds", jobject(nullptr), [&]() -> jobject {
-        const DisplayDevice::Bounds bounds = display(env, self)->getBounds(nullptr);
+        const DisplayDevice::Bounds bounds = fromHandle<DisplayDevice>(handle)->getBounds(nullptr);
         const AwtTypes& awt = awtTypes(env);
         if (!awt.rectangle) return nullptr;
         jobject rectangle = newObject(env, awt.rectangle, awt.rectangleInit);
@@ -62,9 +53,10 @@ JNIEXPORT jobject JNICALL Java_org_dararuduv_DisplayDevice_getBounds(JNIEnv* env
     });
 }
 
-JNIEXPORT jobject JNICALL Java_org_dararuduv_DisplayDevice_getSize(JNIEnv* env, jobject self) {
+JNIEXPORT jobject JNICALL Java_org_dararuduv_DisplayDevice_getSize(JNIEnv* env, jclass,
+                                                                   jlong handle) {
     return guarded(env, "DisplayDevice.getSize", jobject(nullptr), [&]() -> jobject {
-        const DisplayDevice::Size size = display(env, self)->getSize(nullptr);
+        const DisplayDevice::Size size = fromHandle<DisplayDevice>(handle)->getSize(nullptr);
         const AwtTypes& awt = awtTypes(env);
         if (!awt.dimension) return nullptr;
         jobject dimension = newObject(env, awt.dimension, awt.dimensionInit);
@@ -75,15 +67,17 @@ JNIEXPORT jobject JNICALL Java_org_dararuduv_DisplayDevice_getSize(JNIEnv* env, 
     });
 }
 
-JNIEXPORT void JNICALL Java_org_dararuduv_DisplayDevice_setDebugLevel(JNIEnv* env, jobject self,
-                                                                       jint level) {
+JNIEXPORT void JNICALL Java_org_dararuduv_DisplayDevice_setDebugLevel(JNIEnv* env, jclass,
+                                                                      jlong handle, jint level) {
     guardedVoid(env, "DisplayDevice.setDebugLevel",
-                [&] { display(env, self)->setDebugLevel(level); });
+                [&] { fromHandle<DisplayDevice>(handle)->setDebugLevel(level); });
 }
 
-JNIEXPORT jstring JNICALL Java_org_dararuduv_DisplayDevice_getURI(JNIEnv* env, jobject self) {
-    return guarded(env, "DisplayDevice.getURI", jstring(nullptr),
-                   [&] { return toJava(env, display(env, self)->getURI(false).asString()); });
+JNIEXPORT jstring JNICALL Java_org_dararuduv_DisplayDevice_getURI(JNIEnv* env, jclass,
+                                                                  jlong handle) {
+    return guarded(env, "DisplayDevice.getURI", jstring(nullptr), [&] {
+        return toJava(env, fromHandle<DisplayDevice>(handle)->getURI(false).asString());
+    });
 }
 
 }  // extern "C"

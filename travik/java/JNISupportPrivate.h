@@ -1,12 +1,11 @@
-// Shared pieces of the Java native methods (travik/java/*JNI.cpp): reading the
-// native handle of a Java object, turning C++ exceptions into Java ones,
-// strings in both directions, attaching the library's own threads to the
-// virtual machine, and the java.awt classes that the methods return.
+// Shared pieces of the Java native methods (travik/java/*JNI.cpp): the native
+// object behind a handle, turning C++ exceptions into Java ones, strings in
+// both directions, attaching the library's own threads to the virtual
+// machine, and the java.awt classes that the methods return.
 //
 // Nothing here is exported from the library: the helpers live in the internal
 // namespace travik::detail, which the linker map (cmake/dararuduv.map) keeps
-// local, and the templates have internal linkage. Only the
-// Java_org_dararuduv_* functions are seen from outside.
+// local. Only the Java_org_dararuduv_* functions are seen from outside.
 
 #ifndef TRAVIK_JAVA_JNISUPPORTPRIVATE_H
 #define TRAVIK_JAVA_JNISUPPORTPRIVATE_H
@@ -73,38 +72,14 @@ inline jlong toHandle(const void* object) {
     return static_cast<jlong>(reinterpret_cast<std::intptr_t>(object));
 }
 
-namespace {
-
-// The value of the field "nativeHandle" (signature "J") of object, looked up
-// through the object's own class, as a pointer to T; null when the field
-// holds 0. A null object throws NullPointerException naming what; a class
-// without the field leaves NoSuchFieldError pending.
+// The native object whose address the Java object's Lifetime handed to a
+// native method (org/dararuduv/Lifetime.java). The Java side passes only the
+// address of a live object, and keeps the object from being released until
+// the method has returned: a close() on another thread waits for it.
 template <typename T>
-T* getHandle(JNIEnv* env, jobject object, const char* what = "object") {
-    if (!object) {
-        throw JavaError{"java/lang/NullPointerException", std::string(what) + " is null"};
-    }
-    jclass type = env->GetObjectClass(object);
-    jfieldID field = env->GetFieldID(type, "nativeHandle", "J");
-    env->DeleteLocalRef(type);
-    checkPending(env);
-    return reinterpret_cast<T*>(static_cast<std::intptr_t>(env->GetLongField(object, field)));
+T* fromHandle(jlong handle) {
+    return reinterpret_cast<T*>(static_cast<std::intptr_t>(handle));
 }
-
-// getHandle, but a handle of 0 (before init, after release) throws
-// IllegalStateException naming the Java class instead of giving null.
-template <typename T>
-T* requireHandle(JNIEnv* env, jobject object, const char* className) {
-    T* handle = getHandle<T>(env, object, className);
-    if (!handle) {
-        throw JavaError{"java/lang/IllegalStateException",
-                        std::string(className) +
-                            ": no native object (not created or already closed)"};
-    }
-    return handle;
-}
-
-}  // namespace
 
 // ---- Strings ----
 

@@ -1,6 +1,8 @@
 // Native methods of org.dararuduv.TransferFunction: a Java object wraps one
-// TransferFunction (address in its field "nativeHandle") made against the
-// native objects of a Java ZevozozuDevice and a Java DisplayDevice.
+// TransferFunction, whose address its Lifetime passes to every method but
+// init, made against the native objects of a Java ZevozozuDevice and a Java
+// DisplayDevice (their addresses come from their Lifetimes, which count the
+// function as a user: neither is released while the function is open).
 
 #include <iostream>
 
@@ -15,42 +17,30 @@ using travik::TransferFunction;
 using travik::ZevozozuDevice;
 using namespace travik::detail::jni;
 
-namespace {
-
-const char* const kClass = "TransferFunction";
-
-TransferFunction* function(JNIEnv* env, jobject self) {
-    return requireHandle<TransferFunction>(env, self, kClass);
-}
-
-}  // namespace
-
 extern "C" {
 
 JNIEXPORT jlong JNICALL Java_org_dararuduv_TransferFunction_initTransferFunction(
-    JNIEnv* env, jobject, jstring uri, jobject input, jobject output, jboolean strict) {
+    JNIEnv* env, jclass, jstring uri, jlong device, jlong display, jboolean strict) {
     return guarded(env, "TransferFunction.initTransferFunction", jlong(0), [&] {
-        // Each handle is read through the object's own class; a closed
-        // device has none and cannot be used.
-        ZevozozuDevice* device = requireHandle<ZevozozuDevice>(env, input, "ZevozozuDevice");
-        DisplayDevice* display = requireHandle<DisplayDevice>(env, output, "DisplayDevice");
         return toHandle(TransferFunction::create(
-            toUtf8(env, uri), device, display,
+            toUtf8(env, uri), fromHandle<ZevozozuDevice>(device),
+            fromHandle<DisplayDevice>(display),
             strict ? travik::URICheck::strict : travik::URICheck::lenient));
     });
 }
 
 JNIEXPORT void JNICALL Java_org_dararuduv_TransferFunction_releaseTransferFunction(JNIEnv* env,
-                                                                                    jobject self) {
+                                                                                   jclass,
+                                                                                   jlong handle) {
     guardedVoid(env, "TransferFunction.releaseTransferFunction",
-                [&] { delete getHandle<TransferFunction>(env, self, kClass); });
+                [&] { delete fromHandle<TransferFunction>(handle); });
 }
 
-JNIEXPORT jobject JNICALL Java_org_dararuduv_TransferFunction_applyi(JNIEnv* env, jobject self,
-                                                                     jint dx, jint dy,
+JNIEXPORT jobject JNICALL Java_org_dararuduv_TransferFunction_applyi(JNIEnv* env, jclass,
+                                                                     jlong handle, jint dx, jint dy,
                                                                      jlong timestamp) {
     return guarded(env, "TransferFunction.applyi", jobject(nullptr), [&]() -> jobject {
-        TransferFunction* applied = function(env, self);
+        TransferFunction* applied = fromHandle<TransferFunction>(handle);
         const AwtTypes& awt = awtTypes(env);
         if (!awt.point) {
             std::cerr << "Error : cannot find method set" << std::endl;
@@ -66,11 +56,11 @@ JNIEXPORT jobject JNICALL Java_org_dararuduv_TransferFunction_applyi(JNIEnv* env
     });
 }
 
-JNIEXPORT jobject JNICALL Java_org_dararuduv_TransferFunction_applyd(JNIEnv* env, jobject self,
-                                                                     jint dx, jint dy,
+JNIEXPORT jobject JNICALL Java_org_dararuduv_TransferFunction_applyd(JNIEnv* env, jclass,
+                                                                     jlong handle, jint dx, jint dy,
                                                                      jlong timestamp) {
     return guarded(env, "TransferFunction.applyd", jobject(nullptr), [&]() -> jobject {
-        TransferFunction* applied = function(env, self);
+        TransferFunction* applied = fromHandle<TransferFunction>(handle);
         const AwtTypes& awt = awtTypes(env);
         if (!awt.point2D) {
             std::cerr << "Error : cannot find method set" << std::endl;
@@ -86,13 +76,17 @@ JNIEXPORT jobject JNICALL Java_org_dararuduv_TransferFunction_applyd(JNIEnv* env
     });
 }
 
-JNIEXPORT void JNICALL Java_org_dararuduv_TransferFunction_clearState(JNIEnv* env, jobject self) {
-    guardedVoid(env, "TransferFunction.clearState", [&] { function(env, self)->clearState(); });
+JNIEXPORT void JNICALL Java_org_dararuduv_TransferFunction_clearState(JNIEnv* env, jclass,
+                                                                      jlong handle) {
+    guardedVoid(env, "TransferFunction.clearState",
+                [&] { fromHandle<TransferFunction>(handle)->clearState(); });
 }
 
-JNIEXPORT jstring JNICALL Java_org_dararuduv_TransferFunction_getURI(JNIEnv* env, jobject self) {
-    return guarded(env, "TransferFunction.getURI", jstring(nullptr),
-                   [&] { return toJava(env, function(env, self)->getURI(false).asString()); });
+JNIEXPORT jstring JNICALL Java_org_dararuduv_TransferFunction_getURI(JNIEnv* env, jclass,
+                                                                     jlong handle) {
+    return guarded(env, "TransferFunction.getURI", jstring(nullptr), [&] {
+        return toJava(env, fromHandle<TransferFunction>(handle)->getURI(false).asString());
+    });
 }
 
 }  // extern "C"

@@ -1,7 +1,7 @@
 // Native methods of org.dararuduv.ZevozozuDevice: a Java object wraps one
-// ZevozozuDevice (address in its field "nativeHandle") and hears its motion
-// reports through its method "callback" (JIII)V, called on the device's
-// reader thread.
+// ZevozozuDevice, whose address its Lifetime passes to every method but init,
+// and hears its motion reports through its method "callback" (JIII)V, called
+// on the device's reader thread.
 //
 // The class and the method are resolved when the device is made, on the
 // Java thread that makes it: on the reader thread FindClass would search
@@ -22,8 +22,6 @@ using travik::ZevozozuDevice;
 using namespace travik::detail::jni;
 
 namespace {
-
-const char* const kClass = "ZevozozuDevice";
 
 // The virtual machine, for the reader threads; written by every init.
 std::atomic<JavaVM*> jvm{nullptr};
@@ -84,10 +82,6 @@ void zevozozuCallback(void* context, TimeStamp::nanotime timestamp, int dx, int 
     describeAndClear(env);
 }
 
-ZevozozuDevice* device(JNIEnv* env, jobject self) {
-    return requireHandle<ZevozozuDevice>(env, self, kClass);
-}
-
 }  // namespace
 
 extern "C" {
@@ -116,10 +110,10 @@ JNIEXPORT void JNICALL Java_org_dararuduv_ZevozozuDevice_idle(JNIEnv* env, jclas
     guardedVoid(env, "ZevozozuDevice.idle", [&] { ZevozozuDevice::idle(milliseconds); });
 }
 
-JNIEXPORT void JNICALL Java_org_dararuduv_ZevozozuDevice_releaseZevozozuDevice(JNIEnv* env,
-                                                                                jobject self) {
+JNIEXPORT void JNICALL Java_org_dararuduv_ZevozozuDevice_releaseZevozozuDevice(JNIEnv* env, jclass,
+                                                                               jlong handle) {
     guardedVoid(env, "ZevozozuDevice.releaseZevozozuDevice", [&] {
-        ZevozozuDevice* released = getHandle<ZevozozuDevice>(env, self, kClass);
+        ZevozozuDevice* released = fromHandle<ZevozozuDevice>(handle);
         if (!released) return;
         CallbackTarget* target = nullptr;
         {
@@ -139,54 +133,63 @@ JNIEXPORT void JNICALL Java_org_dararuduv_ZevozozuDevice_releaseZevozozuDevice(J
     });
 }
 
-JNIEXPORT jdouble JNICALL Java_org_dararuduv_ZevozozuDevice_getResolution(JNIEnv* env,
-                                                                          jobject self) {
+JNIEXPORT jdouble JNICALL Java_org_dararuduv_ZevozozuDevice_getResolution(JNIEnv* env, jclass,
+                                                                          jlong handle) {
     return guarded(env, "ZevozozuDevice.getResolution", jdouble(0),
-                   [&] { return device(env, self)->getResolution(nullptr); });
+                   [&] { return fromHandle<ZevozozuDevice>(handle)->getResolution(nullptr); });
 }
 
-JNIEXPORT jdouble JNICALL Java_org_dararuduv_ZevozozuDevice_getUpdateFrequency(JNIEnv* env,
-                                                                               jobject self) {
+JNIEXPORT jdouble JNICALL Java_org_dararuduv_ZevozozuDevice_getUpdateFrequency(JNIEnv* env, jclass,
+                                                                               jlong handle) {
     return guarded(env, "ZevozozuDevice.getUpdateFrequency", jdouble(0),
-                   [&] { return device(env, self)->getUpdateFrequency(nullptr); });
+                   [&] { return fromHandle<ZevozozuDevice>(handle)->getUpdateFrequency(nullptr); });
 }
 
-JNIEXPORT jboolean JNICALL Java_org_dararuduv_ZevozozuDevice_isActive(JNIEnv* env, jobject self) {
+JNIEXPORT jboolean JNICALL Java_org_dararuduv_ZevozozuDevice_isActive(JNIEnv* env, jclass,
+                                                                      jlong handle) {
     return guarded(env, "ZevozozuDevice.isActive", jboolean(JNI_FALSE), [&] {
-        return device(env, self)->isActive() ? jboolean(JNI_TRUE) : jboolean(JNI_FALSE);
+        return fromHandle<ZevozozuDevice>(handle)->isActive() ? jboolean(JNI_TRUE)
+                                                              : jboolean(JNI_FALSE);
     });
 }
 
-JNIEXPORT jint JNICALL Java_org_dararuduv_ZevozozuDevice_getVendorID(JNIEnv* env, jobject self) {
-    return guarded(env, "ZevozozuDevice.getVendorID", jint(0),
-                   [&] { return static_cast<jint>(device(env, self)->getVendorID()); });
+JNIEXPORT jint JNICALL Java_org_dararuduv_ZevozozuDevice_getVendorID(JNIEnv* env, jclass,
+                                                                     jlong handle) {
+    return guarded(env, "ZevozozuDevice.getVendorID", jint(0), [&] {
+        return static_cast<jint>(fromHandle<ZevozozuDevice>(handle)->getVendorID());
+    });
 }
 
-JNIEXPORT jint JNICALL Java_org_dararuduv_ZevozozuDevice_getProductID(JNIEnv* env, jobject self) {
-    return guarded(env, "ZevozozuDevice.getProductID", jint(0),
-                   [&] { return static_cast<jint>(device(env, self)->getProductID()); });
+JNIEXPORT jint JNICALL Java_org_dararuduv_ZevozozuDevice_getProductID(JNIEnv* env, jclass,
+                                                                      jlong handle) {
+    return guarded(env, "ZevozozuDevice.getProductID", jint(0), [&] {
+        return static_cast<jint>(fromHandle<ZevozozuDevice>(handle)->getProductID());
+    });
 }
 
-JNIEXPORT void JNICALL Java_org_dararuduv_ZevozozuDevice_setDebugLevel(JNIEnv* env, jobject self,
-                                                                        jint level) {
+JNIEXPORT void JNICALL Java_org_dararuduv_ZevozozuDevice_setDebugLevel(JNIEnv* env, jclass,
+                                                                       jlong handle, jint level) {
     guardedVoid(env, "ZevozozuDevice.setDebugLevel",
-                [&] { device(env, self)->setDebugLevel(level); });
+                [&] { fromHandle<ZevozozuDevice>(handle)->setDebugLevel(level); });
 }
 
-JNIEXPORT jstring JNICALL Java_org_dararuduv_ZevozozuDevice_getURI(JNIEnv* env, jobject self) {
+JNIEXPORT jstring JNICALL Java_org_dararuduv_ZevozozuDevice_getURI(JNIEnv* env, jclass,
+                                                                   jlong handle) {
     return guarded(env, "ZevozozuDevice.getURI", jstring(nullptr), [&] {
-        return toJava(env, device(env, self)->getURI(false, false).asString());
+        return toJava(env, fromHandle<ZevozozuDevice>(handle)->getURI(false, false).asString());
     });
 }
 
-JNIEXPORT jstring JNICALL Java_org_dararuduv_ZevozozuDevice_getVendor(JNIEnv* env, jobject self) {
+JNIEXPORT jstring JNICALL Java_org_dararuduv_ZevozozuDevice_getVendor(JNIEnv* env, jclass,
+                                                                      jlong handle) {
     return guarded(env, "ZevozozuDevice.getVendor", jstring(nullptr),
-                   [&] { return toJava(env, device(env, self)->getVendor()); });
+                   [&] { return toJava(env, fromHandle<ZevozozuDevice>(handle)->getVendor()); });
 }
 
-JNIEXPORT jstring JNICALL Java_org_dararuduv_ZevozozuDevice_getProduct(JNIEnv* env, jobject self) {
+JNIEXPORT jstring JNICALL Java_org_dararuduv_ZevozozuDevice_getProduct(JNIEnv* env, jclass,
+                                                                       jlong handle) {
     return guarded(env, "ZevozozuDevice.getProduct", jstring(nullptr),
-                   [&] { return toJava(env, device(env, self)->getProduct()); });
+                   [&] { return toJava(env, fromHandle<ZevozozuDevice>(handle)->getProduct()); });
 }
 
 }  // extern "C"

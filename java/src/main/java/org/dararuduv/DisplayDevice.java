@@ -10,17 +10,19 @@ import java.awt.Rectangle;
  * <p>A display is made from a URI, for example {@code dummy:?ppi=110&bw=1920&bh=1080&hz=60} or
  * {@code any:} (the X display named by the environment variable DISPLAY). Each object owns a
  * native display, released by {@link #close()}; a display must stay open as long as a {@link
- * TransferFunction} made with it. An object is used by one thread at a time.
+ * TransferFunction} made with it.
+ *
+ * <p>Threads: {@link #close()} may be called from any thread. Every other method may race a
+ * close() on another thread: it then either completes on the live display or throws {@link
+ * IllegalStateException}, never touching a released one. Apart from that an object is used by
+ * one thread at a time.
  */
 public final class DisplayDevice implements AutoCloseable {
     static {
         NativeLibrary.load();
     }
 
-    /** Address of the native display, 0 when there is none (read by the native methods). */
-    private long nativeHandle;
-
-    /** Closed state and the open transfer functions made with this display. */
+    /** The native display, its calls in progress and the open transfer functions made with it. */
     final Lifetime lifetime = new Lifetime("DisplayDevice");
 
     /**
@@ -47,7 +49,7 @@ public final class DisplayDevice implements AutoCloseable {
     }
 
     private DisplayDevice(String uri, boolean strict) {
-        nativeHandle = initDisplayDevice(uri, strict);
+        lifetime.open(initDisplayDevice(uri, strict));
     }
 
     /**
@@ -68,7 +70,7 @@ public final class DisplayDevice implements AutoCloseable {
 
     private native long initDisplayDevice(String uri, boolean strict);
 
-    private native void releaseDisplayDevice();
+    private static native void releaseDisplayDevice(long handle);
 
     /**
      * The resolution along the diagonal.
@@ -76,7 +78,11 @@ public final class DisplayDevice implements AutoCloseable {
      * @return pixels per inch
      * @throws IllegalStateException when the display is closed
      */
-    public native double getResolution();
+    public double getResolution() {
+        return lifetime.call(DisplayDevice::getResolution);
+    }
+
+    private static native double getResolution(long handle);
 
     /**
      * The refresh rate.
@@ -84,7 +90,11 @@ public final class DisplayDevice implements AutoCloseable {
      * @return hertz
      * @throws IllegalStateException when the display is closed
      */
-    public native double getRefreshRate();
+    public double getRefreshRate() {
+        return lifetime.call(DisplayDevice::getRefreshRate);
+    }
+
+    private static native double getRefreshRate(long handle);
 
     /**
      * The bounds in the desktop's coordinates; fractional values are rounded outwards to whole
@@ -93,7 +103,11 @@ public final class DisplayDevice implements AutoCloseable {
      * @return a new rectangle in pixels
      * @throws IllegalStateException when the display is closed
      */
-    public native Rectangle getBounds();
+    public Rectangle getBounds() {
+        return lifetime.call(DisplayDevice::getBounds);
+    }
+
+    private static native Rectangle getBounds(long handle);
 
     /**
      * The physical size of the visible area.
@@ -102,7 +116,11 @@ public final class DisplayDevice implements AutoCloseable {
      *     millimetres by {@link Dimension})
      * @throws IllegalStateException when the display is closed
      */
-    public native Dimension getSize();
+    public Dimension getSize() {
+        return lifetime.call(DisplayDevice::getSize);
+    }
+
+    private static native Dimension getSize(long handle);
 
     /**
      * Sets the level of diagnostics written to the standard error stream (0: none).
@@ -110,7 +128,11 @@ public final class DisplayDevice implements AutoCloseable {
      * @param level the level
      * @throws IllegalStateException when the display is closed
      */
-    public native void setDebugLevel(int level);
+    public void setDebugLevel(int level) {
+        lifetime.run(handle -> setDebugLevel(handle, level));
+    }
+
+    private static native void setDebugLevel(long handle, int level);
 
     /**
      * The display's configuration, with the settings that differ from their defaults; it opens
@@ -119,7 +141,11 @@ public final class DisplayDevice implements AutoCloseable {
      * @return the URI text
      * @throws IllegalStateException when the display is closed
      */
-    public native String getURI();
+    public String getURI() {
+        return lifetime.call(DisplayDevice::getURI);
+    }
+
+    private static native String getURI(long handle);
 
     /**
      * Whether {@link #close()} was called.
@@ -132,16 +158,18 @@ public final class DisplayDevice implements AutoCloseable {
 
     /**
      * Releases the native display. Calling it again does nothing; afterwards every other method
-     * throws {@link IllegalStateException}.
+     * throws {@link IllegalStateException}. Any thread: it waits until the calls in progress on
+     * other threads have returned; calls that begin meanwhile throw at once.
      *
      * @throws IllegalStateException when a transfer function made with this display is still
      *     open (close it first); the display then stays open
      */
     @Override
     public void close() {
-        if (!lifetime.close()) return;
-        releaseDisplayDevice();
-        nativeHandle = 0;
+        final long handle = lifetime.close();
+        if (handle == 0) return;
+        releaseDisplayDevice(handle);
+        Lifetime.pauseForTests();
     }
 
     /**
@@ -151,6 +179,10 @@ public final class DisplayDevice implements AutoCloseable {
      */
     @Override
     public String toString() {
-        return isClosed() ? "DisplayDevice[closed]" : "DisplayDevice[" + getURI() + "]";
+        try {
+            return "DisplayDevice[" + getURI() + "]";
+        } catch (IllegalStateException closed) {
+            return "DisplayDevice[closed]";
+        }
     }
 }

@@ -3,7 +3,6 @@ package org.dararuduv;
 import java.awt.Point;
 import java.awt.geom.Point2D;
 import java.util.Objects;
-import java.util.concurrent.atomic.AtomicBoolean;
 
 /**
  * Turns the displacement of a {@link ZevozozuDevice}, in counts, into the displacement of the
@@ -15,10 +14,12 @@ import java.util.concurrent.atomic.AtomicBoolean;
  * them for their resolutions at every event. Both must stay open while the function is open:
  * closing either of them first is refused.
  *
- * <p>A function serves one stream of events, for example the reports of its device's listener.
- * Its methods are synchronized, so that {@link #close()} may come from another thread: it waits
- * for a conversion in progress, and later calls throw {@link IllegalStateException}. Each object
- * owns a native function, released by {@link #close()}.
+ * <p>A function serves one stream of events, for example the reports of its device's listener;
+ * its conversions are synchronized, so that calls from several threads take turns. {@link
+ * #close()} may be called from any thread, and every other method may race it: a call in
+ * progress completes on the live function (close() waits for it), a call that begins once
+ * close() has begun throws {@link IllegalStateException}. Each object owns a native function,
+ * released by {@link #close()}.
  */
 public final class TransferFunction implements AutoCloseable {
     static {
@@ -28,12 +29,11 @@ public final class TransferFunction implements AutoCloseable {
     /** The time stamp that stands for "not given": the function reads the clock itself. */
     public static final long UNDEFINED_TIME = Long.MIN_VALUE;
 
-    /** Address of the native function, 0 when there is none (read by the native methods). */
-    private long nativeHandle;
+    /** The native function and its calls in progress. */
+    private final Lifetime lifetime = new Lifetime("TransferFunction");
 
     private final ZevozozuDevice input;
     private final DisplayDevice output;
-    private final AtomicBoolean closed = new AtomicBoolean();
 
     /**
      * Makes the function that a URI names for a device and a display. An empty or null URI
@@ -80,21 +80,27 @@ public final class TransferFunction implements AutoCloseable {
             String uri, ZevozozuDevice input, DisplayDevice output, boolean strict) {
         this.input = Objects.requireNonNull(input, "input");
         this.output = Objects.requireNonNull(output, "output");
-        input.lifetime.addUser();
-        output.lifetime.addUser();
+        // Once counted as users, neither can close (and free what the function reads) until
+        // close() here removes the function again.
+        final long device = input.lifetime.addUser();
         try {
-            nativeHandle = initTransferFunction(uri, input, output, strict);
+            final long display = output.lifetime.addUser();
+            try {
+                lifetime.open(initTransferFunction(uri, device, display, strict));
+            } catch (RuntimeException | Error e) {
+                output.lifetime.removeUser();
+                throw e;
+            }
         } catch (RuntimeException | Error e) {
             input.lifetime.removeUser();
-            output.lifetime.removeUser();
             throw e;
         }
     }
 
-    private native long initTransferFunction(
-            String uri, ZevozozuDevice input, DisplayDevice output, boolean strict);
+    private static native long initTransferFunction(
+            String uri, long device, long display, boolean strict);
 
-    private native void releaseTransferFunction();
+    private static native void releaseTransferFunction(long handle);
 
     /**
      * Converts one report into whole pixels; the fractions left over are carried to the next
@@ -107,7 +113,11 @@ public final class TransferFunction implements AutoCloseable {
      * @return a new point holding the displacement in pixels
      * @throws IllegalStateException when the function is closed
      */
-    public synchronized native Point applyi(int dx, int dy, long timestamp);
+    public synchronized Point applyi(int dx, int dy, long timestamp) {
+        return lifetime.call(handle -> applyi(handle, dx, dy, timestamp));
+    }
+
+    private static native Point applyi(long handle, int dx, int dy, long timestamp);
 
     /**
      * {@link #applyi(int, int, long)} with the time of the call.
@@ -131,7 +141,11 @@ public final class TransferFunction implements AutoCloseable {
      * @return a new point holding the displacement in pixels
      * @throws IllegalStateException when the function is closed
      */
-    public synchronized native Point2D.Double applyd(int dx, int dy, long timestamp);
+    public synchronized Point2D.Double applyd(int dx, int dy, long timestamp) {
+        return lifetime.call(handle -> applyd(handle, dx, dy, timestamp));
+    }
+
+    private static native Point2D.Double applyd(long handle, int dx, int dy, long timestamp);
 
     /**
      * {@link #applyd(int, int, long)} with the time of the call.
@@ -151,7 +165,11 @@ public final class TransferFunction implements AutoCloseable {
      *
      * @throws IllegalStateException when the function is closed
      */
-    public synchronized native void clearState();
+    public synchronized void clearState() {
+        lifetime.run(TransferFunction::clearState);
+    }
+
+    private static native void clearState(long handle);
 
     /**
      * The function's configuration, with the arguments that differ from their defaults; it makes
@@ -160,7 +178,11 @@ public final class TransferFunction implements AutoCloseable {
      * @return the URI text
      * @throws IllegalStateException when the function is closed
      */
-    public synchronized native String getURI();
+    public synchronized String getURI() {
+        return lifetime.call(TransferFunction::getURI);
+    }
+
+    private static native String getURI(long handle);
 
     /**
      * The device the function was made with.
@@ -186,20 +208,21 @@ public final class TransferFunction implements AutoCloseable {
      * @return true once closed
      */
     public boolean isClosed() {
-        return closed.get();
+        return lifetime.isClosed();
     }
 
     /**
-     * Releases the native function, once no conversion is in progress; the device and the
-     * display may be closed afterwards.
+     * Releases the native function, once no call of it is in progress on another thread; the
+     * device and the display may be closed afterwards. Any thread, a motion listener included.
      * Calling it again does nothing; afterwards the other native methods throw {@link
      * IllegalStateException}.
      */
     @Override
-    public synchronized void close() {
-        if (!closed.compareAndSet(false, true)) return;
-        releaseTransferFunction();
-        nativeHandle = 0;
+    public void close() {
+        final long handle = lifetime.close();
+        if (handle == 0) return;
+        releaseTransferFunction(handle);
+        Lifetime.pauseForTests();
         input.lifetime.removeUser();
         output.lifetime.removeUser();
     }
@@ -211,6 +234,10 @@ public final class TransferFunction implements AutoCloseable {
      */
     @Override
     public String toString() {
-        return isClosed() ? "TransferFunction[closed]" : "TransferFunction[" + getURI() + "]";
+        try {
+            return "TransferFunction[" + getURI() + "]";
+        } catch (IllegalStateException closed) {
+            return "TransferFunction[closed]";
+        }
     }
 }

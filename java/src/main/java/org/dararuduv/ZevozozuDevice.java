@@ -12,8 +12,17 @@ package org.dararuduv;
  * device is attached.
  *
  * <p>Each object owns a native device and keeps itself alive until {@link #close()} is called:
- * close every device. Apart from {@link #close()} and the listener, which any thread may use, an
- * object is used by one thread at a time.
+ * close every device.
+ *
+ * <p>Threads: {@link #close()} and the listener methods may be called from any thread, the motion
+ * listener included. Every other method may race a close() on another thread: it then either
+ * completes on the live device or throws {@link IllegalStateException}, never touching a released
+ * one. Apart from that an object is used by one thread at a time, except that a system device
+ * ({@code any:}, {@code input:}) may be queried from any thread, its listener's included. Once
+ * close() has begun, calls that begin throw at once, the listener's included: close() waits for
+ * the calls in progress and for the listener to return, and a listener that keeps calling its
+ * device ends with the exception instead of holding close() up. A listener may close its own
+ * device; that close() does not wait for the listener itself.
  */
 public final class ZevozozuDevice implements AutoCloseable {
     static {
@@ -34,11 +43,8 @@ public final class ZevozozuDevice implements AutoCloseable {
     /** Bit of the extra button, reported as {@link #BUTTON_SIDE} is. */
     public static final int BUTTON_EXTRA = 16;
 
-    /** Address of the native device, 0 when there is none (read by the native methods). */
-    private long nativeHandle;
-
     private volatile MotionListener listener;
-    /** Closed state and the open transfer functions made with this device. */
+    /** The native device, its calls in progress and the open transfer functions made with it. */
     final Lifetime lifetime = new Lifetime("ZevozozuDevice");
 
     /**
@@ -79,7 +85,9 @@ public final class ZevozozuDevice implements AutoCloseable {
 
     private ZevozozuDevice(String uri, MotionListener listener, boolean strict) {
         this.listener = listener;
-        nativeHandle = initZevozozuDevice(uri, strict);
+        final long handle = initZevozozuDevice(uri, strict);
+        // A listener given here may close the device before the constructor returns.
+        if (!lifetime.open(handle)) releaseZevozozuDevice(handle);
     }
 
     /**
@@ -125,7 +133,7 @@ public final class ZevozozuDevice implements AutoCloseable {
 
     private native long initZevozozuDevice(String uri, boolean strict);
 
-    private native void releaseZevozozuDevice();
+    private static native void releaseZevozozuDevice(long handle);
 
     /**
      * Suspends the calling thread; reports keep arriving on their own thread.
@@ -140,7 +148,11 @@ public final class ZevozozuDevice implements AutoCloseable {
      * @return counts per inch (400 when the device cannot tell)
      * @throws IllegalStateException when the device is closed
      */
-    public native double getResolution();
+    public double getResolution() {
+        return lifetime.call(ZevozozuDevice::getResolution);
+    }
+
+    private static native double getResolution(long handle);
 
     /**
      * The report rate: configured, estimated from the reports, or 125 when unknown.
@@ -148,7 +160,11 @@ public final class ZevozozuDevice implements AutoCloseable {
      * @return reports per second
      * @throws IllegalStateException when the device is closed
      */
-    public native double getUpdateFrequency();
+    public double getUpdateFrequency() {
+        return lifetime.call(ZevozozuDevice::getUpdateFrequency);
+    }
+
+    private static native double getUpdateFrequency(long handle);
 
     /**
      * Whether the device delivers reports now (a system device is bound to attached hardware).
@@ -156,7 +172,11 @@ public final class ZevozozuDevice implements AutoCloseable {
      * @return true when active
      * @throws IllegalStateException when the device is closed
      */
-    public native boolean isActive();
+    public boolean isActive() {
+        return lifetime.call(ZevozozuDevice::isActive);
+    }
+
+    private static native boolean isActive(long handle);
 
     /**
      * The vendor identifier of the hardware.
@@ -164,7 +184,11 @@ public final class ZevozozuDevice implements AutoCloseable {
      * @return the identifier, 0 when unknown
      * @throws IllegalStateException when the device is closed
      */
-    public native int getVendorID();
+    public int getVendorID() {
+        return lifetime.call(ZevozozuDevice::getVendorID);
+    }
+
+    private static native int getVendorID(long handle);
 
     /**
      * The product identifier of the hardware.
@@ -172,7 +196,11 @@ public final class ZevozozuDevice implements AutoCloseable {
      * @return the identifier, 0 when unknown
      * @throws IllegalStateException when the device is closed
      */
-    public native int getProductID();
+    public int getProductID() {
+        return lifetime.call(ZevozozuDevice::getProductID);
+    }
+
+    private static native int getProductID(long handle);
 
     /**
      * Sets the level of diagnostics written to the standard error stream (0: none).
@@ -180,7 +208,11 @@ public final class ZevozozuDevice implements AutoCloseable {
      * @param level the level
      * @throws IllegalStateException when the device is closed
      */
-    public native void setDebugLevel(int level);
+    public void setDebugLevel(int level) {
+        lifetime.run(handle -> setDebugLevel(handle, level));
+    }
+
+    private static native void setDebugLevel(long handle, int level);
 
     /**
      * The device's configuration, with the settings that differ from their defaults; it opens an
@@ -189,7 +221,11 @@ public final class ZevozozuDevice implements AutoCloseable {
      * @return the URI text
      * @throws IllegalStateException when the device is closed
      */
-    public native String getURI();
+    public String getURI() {
+        return lifetime.call(ZevozozuDevice::getURI);
+    }
+
+    private static native String getURI(long handle);
 
     /**
      * The vendor's name.
@@ -197,7 +233,11 @@ public final class ZevozozuDevice implements AutoCloseable {
      * @return the name, "???" when unknown
      * @throws IllegalStateException when the device is closed
      */
-    public native String getVendor();
+    public String getVendor() {
+        return lifetime.call(ZevozozuDevice::getVendor);
+    }
+
+    private static native String getVendor(long handle);
 
     /**
      * The product's name.
@@ -205,7 +245,11 @@ public final class ZevozozuDevice implements AutoCloseable {
      * @return the name, "???" when unknown
      * @throws IllegalStateException when the device is closed
      */
-    public native String getProduct();
+    public String getProduct() {
+        return lifetime.call(ZevozozuDevice::getProduct);
+    }
+
+    private static native String getProduct(long handle);
 
     /**
      * Whether {@link #close()} was called.
@@ -220,16 +264,20 @@ public final class ZevozozuDevice implements AutoCloseable {
      * Releases the native device. When the call that releases it returns, the listener runs on
      * no other thread and is never called again (a call made meanwhile on another thread returns
      * at once). Calling it again does nothing; afterwards the other methods throw {@link
-     * IllegalStateException}. Any thread, the listener included.
+     * IllegalStateException}. Any thread, the listener included: it waits until the calls of
+     * the device in progress on other threads have returned (calls that begin meanwhile throw
+     * {@link IllegalStateException} at once), and a listener that closes its own device returns
+     * from close() without waiting for itself.
      *
      * @throws IllegalStateException when a transfer function made with this device is still open
      *     (close it first); the device then stays open
      */
     @Override
     public void close() {
-        if (!lifetime.close()) return;
-        releaseZevozozuDevice();
-        nativeHandle = 0;
+        final long handle = lifetime.close();
+        if (handle == 0) return;
+        releaseZevozozuDevice(handle);
+        Lifetime.pauseForTests();
     }
 
     /**
@@ -239,6 +287,10 @@ public final class ZevozozuDevice implements AutoCloseable {
      */
     @Override
     public String toString() {
-        return isClosed() ? "ZevozozuDevice[closed]" : "ZevozozuDevice[" + getURI() + "]";
+        try {
+            return "ZevozozuDevice[" + getURI() + "]";
+        } catch (IllegalStateException closed) {
+            return "ZevozozuDevice[closed]";
+        }
     }
 }
