@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -280,6 +281,42 @@ TEST(ConfigDictTest, LoadFromReadsAFileAndKeepsTheContentWhenItIsMissing) {
     writeFile(path, "a=1;b=2");
     EXPECT_TRUE(dict.loadFrom(path, ";", "="));
     EXPECT_EQ(entries(dict), "a=1|b=2");
+}
+
+TEST(ConfigDictTest, LoadFromRefusesADirectorySilently) {
+    // A directory opens like a file; reading it used to throw std::ios_base::failure.
+    TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    std::filesystem::create_directory(dir.file("config.dict"));
+    ConfigDict dict;
+    dict.load("kept: yes");
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    bool loaded = true;
+    EXPECT_NO_THROW(loaded = dict.loadFrom(dir.file("config.dict")));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(entries(dict), "kept=yes");
+}
+
+TEST(ConfigDictTest, LoadFromReadsUpTo64MiBAndRefusesMore) {
+    // Line feeds up to the cap, then one entry: the file loads whole at 64 MiB and not a byte
+    // more. (Special files, FIFOs and devices: tests/hostile/HostileFilesTest.cpp.)
+    const std::size_t capBytes = std::size_t(64) << 20;
+    const std::string entry = "last: entry\n";
+    TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    const std::string path = dir.file("big.dict");
+    writeFile(path, std::string(capBytes - entry.size(), '\n') + entry);
+    ConfigDict dict;
+    ASSERT_TRUE(dict.loadFrom(path));
+    EXPECT_EQ(entries(dict), "last=entry");
+
+    std::ofstream(path, std::ios::binary | std::ios::app) << "\n";
+    dict.load("kept: yes");
+    EXPECT_FALSE(dict.loadFrom(path));
+    EXPECT_EQ(entries(dict), "kept=yes");
 }
 
 TEST(ConfigDictTest, GetReadsTheFirstWordAndFlags) {

@@ -1,10 +1,16 @@
 #include "travik/functions/Composition.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "travik/foundation/TimeStamp.h"
 #include "travik/foundation/URI.h"
@@ -88,6 +94,9 @@ TEST_F(CompositionTest, ConstructionErrors) {
         {"composition:" + fixture("chain_bad_line.txt"), "Unsupported function: bogus:?x=1"},
         // An empty line of a CRLF file is a lone carriage return, not empty.
         {"composition:" + fixture("chain_crlf_blank_line.txt"), "Unsupported function: \r"},
+        // A directory opens, and reading it used to give an empty chain.
+        {"composition:" + fixture(""),
+         "Composition: unable to open file " + fixture("") + " (not a regular file)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -98,6 +107,111 @@ TEST_F(CompositionTest, ConstructionErrors) {
             EXPECT_EQ(std::string(e.what()), c.message);
         }
     }
+}
+
+// Chain files written for one test into a fresh directory, removed at the end.
+class ChainBudgetTest : public CompositionTest {
+protected:
+    void SetUp() override {
+        std::string pattern = testing::TempDir() + "dararuduv-chains-XXXXXX";
+        ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
+        directory = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(directory); }
+
+    // Files <prefix>0 ... <prefix>(levels - 1): each names the next one twice, the last holds
+    // two naive: lines, so building <prefix>0 makes 2^(levels + 1) - 2 functions. The first
+    // file ends with extraLines more naive: lines. Returns the first file.
+    std::string fanOut(const std::string& prefix, int levels, int extraLines) {
+        for (int level = levels - 1; level >= 0; --level) {
+            const std::string next = "composition:" + name(prefix, level + 1) + "\n";
+            std::string content = level + 1 < levels ? next + next : "naive:\nnaive:\n";
+            if (level == 0)
+                for (int i = 0; i < extraLines; ++i) content += "naive:\n";
+            std::ofstream(name(prefix, level)) << content;
+        }
+        return name(prefix, 0);
+    }
+    std::string lines(const std::string& file, const std::string& line, int count) {
+        std::ofstream out(directory + "/" + file);
+        for (int i = 0; i < count; ++i) out << line << "\n";
+        return directory + "/" + file;
+    }
+    std::string name(const std::string& prefix, int level) const {
+        return directory + "/" + prefix + std::to_string(level) + ".txt";
+    }
+
+    std::string directory;
+};
+
+TEST_F(ChainBudgetTest, AChainBuildsAtMostMaxChainFunctions) {
+    ASSERT_EQ(Composition::maxChainFunctions, 4096);
+    struct Case {
+        std::string name;
+        std::string file;
+        std::size_t topLevelFunctions;  // 0: refused
+    };
+    // A subpixel: line makes two functions, the wrapper and its inner one.
+    const std::string subpixel = "subpixel:?cardinality=100&widgetSize=100&transFunc=naive%3A";
+    const std::vector<Case> cases = {
+        // 2^14 - 2 functions; a file naming the next twice, 20 deep, took seconds and
+        // hundreds of megabytes, 32 deep never finished.
+        {"fan-out 13 deep", fanOut("deep", 13, 0), 0},
+        // As deep as chains nest: 2^32 functions if nothing stopped the walk, and the check of
+        // the URI, which reads every line the build would, must stop as early as the build.
+        {"fan-out as deep as chains nest", fanOut("deepest", Composition::maxChainDepth - 1, 0),
+         0},
+        // 2^12 - 2 nested, plus 2 lines: the bound exactly, after a refusal on this thread.
+        {"fan-out at the bound", fanOut("bound", 11, 2), 4},
+        {"fan-out one past the bound", fanOut("past", 11, 3), 0},
+        {"plain lines at the bound", lines("plain.txt", "naive:", 4096), 4096},
+        {"subpixel lines at the bound", lines("subpixel.txt", subpixel, 2048), 2048},
+        {"subpixel lines one past", lines("subpixel-past.txt", subpixel, 2049), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            auto chain = make("composition:" + c.file);
+            EXPECT_NE(c.topLevelFunctions, 0u) << "built";
+            EXPECT_EQ(chain->size(), c.topLevelFunctions);
+            int px = 0, py = 0;
+            chain->applyi(1, 0, &px, &py, TimeStamp::undef);
+            EXPECT_EQ(px, 1);  // naive: has a gain of 1
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(c.topLevelFunctions, 0u) << e.what();
+            EXPECT_EQ(std::string(e.what()),
+                      "Composition: chain builds more than 4096 functions: " + c.file);
+        }
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                  10.0);
+    }
+}
+
+TEST_F(ChainBudgetTest, EachThreadAndEachTopLevelChainHasItsOwnBound) {
+    // Two chains at the bound, built at the same time on two threads, and then a chain whose
+    // lines each name one of them: every composition: line made after construction is a
+    // top-level chain of its own.
+    const std::string bound = fanOut("bound", 11, 2);
+    std::vector<std::thread> threads;
+    std::vector<std::size_t> sizes(2, 0);
+    for (std::size_t i = 0; i < sizes.size(); ++i)
+        threads.emplace_back([&, i] {
+            try {
+                sizes[i] = make("composition:" + bound)->size();
+            } catch (const std::exception&) {
+            }
+        });
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(sizes, std::vector<std::size_t>(2, 4));
+
+    auto chain = make("composition:");
+    chain->appendFunction("composition:" + bound);
+    chain->appendFunction("composition:" + bound);
+    EXPECT_EQ(chain->size(), 2u);
+    // Named from a file instead, the two are one chain of 2 + 2 * 4096 functions.
+    const std::string twice = lines("twice.txt", "composition:" + bound, 2);
+    EXPECT_THROW(make("composition:" + twice), std::runtime_error);
 }
 
 // The double path hands whole counts to every stage but the last.

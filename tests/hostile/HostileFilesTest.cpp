@@ -1,16 +1,23 @@
 // Hostile data files: interpolation directories and tables (truncated, binary, negative, huge
 // or unreadable "max-counts", missing keys, numbers out of range), composition chain files
-// (blank, binary, endless nesting) and dictionary files with names that are no names. Each is
+// (blank, binary, endless nesting), dictionary files with names that are no names, and special
+// files in the place of any of them (directories, FIFOs, devices, files over the size cap). Each is
 // loaded as the headers say -- usable object, warning on the standard error stream, or the
 // documented exception -- and never crashes; scripts/test-sanitizers runs this suite under
 // ASan+UBSan. The files are written to a fresh directory per test.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <exception>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -37,6 +44,24 @@ std::string binaryGarbage(std::size_t size) {
         bytes += static_cast<char>(state >> 16);
     }
     return bytes;
+}
+
+// Runs action, which must not throw, on a thread of its own and waits for it a few seconds.
+// If it is still running (blocked in open() on a FIFO without a writer), the test fails, and
+// opening and closing the FIFO's write end releases it, so a regression fails instead of
+// hanging the suite.
+void promptly(const std::string& path, const std::function<void()>& action) {
+    std::future<void> done = std::async(std::launch::async, action);
+    if (done.wait_for(std::chrono::seconds(5)) == std::future_status::timeout) {
+        ADD_FAILURE() << "still blocked after 5 s on " << path;
+        const int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer >= 0) close(writer);
+    }
+    try {
+        done.get();
+    } catch (const std::exception& error) {
+        ADD_FAILURE() << "threw " << error.what();
+    }
 }
 
 class HostileFilesTest : public ::testing::Test {
@@ -270,6 +295,109 @@ TEST_F(HostileFilesTest, ChainFilesThatNameThemselvesAreRefusedInsteadOfOverflow
     write("top.txt", "composition:" + directory + "/level0.txt");
     EXPECT_THROW(TransferFunction::create("composition:" + directory + "/top.txt", &mouse, &screen),
                  std::runtime_error);
+}
+
+TEST_F(HostileFilesTest, SpecialFilesAreRefusedUnreadWhereverTheyAreNamed) {
+    // Each kind of file stands in turn as a chain file, as a config.dict, as a table and as a
+    // dictionary, and is refused like a missing file, promptly and without being read: before,
+    // a directory threw std::ios_base::failure from the dictionary and made an empty chain,
+    // a FIFO blocked construction for ever, and /dev/zero was read until std::bad_alloc.
+    const off_t capBytes = off_t(64) << 20;  // documented in ConfigDict.h and Composition.h
+    struct Case {
+        std::string name;
+        std::function<void(const std::string&)> make;  // creates the special file at a path
+        std::string reason;  // in the chain file's refusal
+    };
+    const std::vector<Case> cases = {
+        {"a directory", [](const std::string& p) { std::filesystem::create_directory(p); },
+         "not a regular file"},
+        {"a FIFO without a writer",
+         [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, "not a regular file"},
+        {"/dev/zero", [](const std::string& p) { std::filesystem::create_symlink("/dev/zero", p); },
+         "not a regular file"},
+        {"a file one byte over the cap",
+         [&](const std::string& p) {
+             std::ofstream{p};
+             ASSERT_EQ(truncate(p.c_str(), capBytes + 1), 0);  // sparse: takes no space
+         },
+         "larger than 67108864 bytes"},
+    };
+    if (!std::filesystem::exists("/dev/zero")) GTEST_SKIP() << "no /dev/zero";
+    const std::string square = "max-counts: 2\n1: 1\n2: 4";  // gain 2 at 2 counts
+    const auto pixelsAtTwo = [this](const std::string& text) {
+        URI uri(text);
+        Interpolation function(uri, &mouse, &screen);
+        double x = -1, y = -1;
+        function.applyd(2, 0, &x, &y, TimeStamp::undef);
+        return x;
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string sub = std::to_string(index++);  // a directory of its own per case
+        const std::string base = directory + "/" + sub;
+        std::filesystem::create_directories(base + "/as-config");
+        std::filesystem::create_directories(base + "/as-table");
+
+        const std::string chainFile = base + "/chain.txt";
+        c.make(chainFile);
+        promptly(chainFile, [&] {
+            try {
+                std::unique_ptr<TransferFunction> chain(
+                    TransferFunction::create("composition:" + chainFile, &mouse, &screen));
+                ADD_FAILURE() << "a chain of " << chain->getURI(false).path << " was built";
+            } catch (const std::runtime_error& error) {
+                EXPECT_EQ(std::string(error.what()), "Composition: unable to open file " +
+                                                         chainFile + " (" + c.reason + ")");
+            }
+        });
+
+        const std::string config = base + "/as-config/config.dict";
+        c.make(config);
+        stderrSoFar();
+        promptly(config, [&] { EXPECT_EQ(pixelsAtTwo("interp:" + base + "/as-config"), 0.0); });
+        EXPECT_NE(stderrSoFar().find("Unable to open the interpolation file " + config),
+                  std::string::npos);
+
+        // The table requested is refused and the default one loaded, as for a missing table.
+        const std::string table = base + "/as-table/special.dat";
+        c.make(table);
+        write(sub + "/as-table/config.dict", "default-function: square");
+        write(sub + "/as-table/square.dat", square);
+        promptly(table, [&] {
+            EXPECT_NEAR(pixelsAtTwo("interp:" + base + "/as-table?f=special"), 4.0, 1e-6);
+        });
+        const std::string said = stderrSoFar();
+        EXPECT_NE(said.find("Unable to open the interpolation data from " + table),
+                  std::string::npos)
+            << said;
+        EXPECT_NE(said.find("Loaded the default function from"), std::string::npos) << said;
+
+        promptly(config, [&] {
+            ConfigDict dict;
+            dict.load("kept: yes");
+            EXPECT_FALSE(dict.loadFrom(config));
+            EXPECT_EQ(dict.get<std::string>("kept"), "yes");
+        });
+        EXPECT_EQ(stderrSoFar(), "");
+    }
+}
+
+TEST_F(HostileFilesTest, ATableOfTheLargestSizeStillLoadsFromItsFile) {
+    // The size cap leaves room for a table of maxTableCounts entries (about 20 MB here).
+    std::string table = "max-counts: " + std::to_string(Interpolation::maxTableCounts) + "\n";
+    for (int counts = 1; counts <= Interpolation::maxTableCounts; ++counts)
+        table += std::to_string(counts) + ": " + std::to_string(counts * 2.5) + "\n";
+    ASSERT_GT(table.size(), 20000000u);
+    write("config.dict", "default-function: large");
+    write("large.dat", table);
+    URI uri("interp:" + directory);
+    Interpolation function(uri, &mouse, &screen);
+    EXPECT_EQ(stderrSoFar(), "");
+    EXPECT_EQ(function.tableSize(), std::size_t(Interpolation::maxTableCounts) + 1);
+    double x = 0, y = 0;
+    function.applyd(999999, 0, &x, &y, TimeStamp::undef);
+    EXPECT_NEAR(x, 999999 * 2.5, 0.5);
 }
 
 TEST_F(HostileFilesTest, FileNamesWithANulByteNameNoFile) {

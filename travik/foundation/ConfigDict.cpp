@@ -1,6 +1,7 @@
 #include "travik/foundation/ConfigDict.h"
 
 #include "travik/foundation/FileUtils.h"
+#include "travik/foundation/FileUtilsPrivate.h"
 
 #include <fstream>
 #include <iterator>
@@ -106,11 +107,8 @@ bool ConfigDict::load(std::string text, std::string pairseps, std::string kvseps
 
 bool ConfigDict::loadFrom(std::string path, std::string pairseps, std::string kvseps,
                           std::string comment) {
-    if (!namesAFile(path)) return false;
-    std::ifstream in(path, std::ios::in | std::ios::binary);
-    if (!in.is_open()) return false;
-    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    in.close();
+    std::string content;
+    if (detail::readDataFile(path, content) != detail::DataFileRead::read) return false;
     return load(content, pairseps, kvseps, comment);
 }
 

@@ -37,8 +37,11 @@ public:
 
     // Reads the whole file at path and loads it as load() does. Returns
     // false, printing nothing and keeping the content, when the file cannot
-    // be opened (a path holding a NUL byte names no file, here and in
-    // saveAs and exportToJSON).
+    // be loaded: it cannot be opened (a path holding a NUL byte names no
+    // file, here and in saveAs and exportToJSON), it is no regular file (a
+    // directory, a FIFO, a device such as /dev/zero: refused without waiting
+    // for a writer or reading anything), it holds more than 64 MiB
+    // (67108864 bytes), or reading it fails.
     bool loadFrom(std::string path, std::string pairseps = defkvpairseps,
                   std::string kvseps = defkvseps, std::string comment = defcomment);
 

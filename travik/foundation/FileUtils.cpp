@@ -1,10 +1,13 @@
 #include "travik/foundation/FileUtils.h"
 
+#include "travik/foundation/FileUtilsPrivate.h"
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -58,6 +61,80 @@ void readFromFile(const char* path, char* buffer, unsigned int size) {
     if (got < 0 || static_cast<size_t>(got) != size)
         throw std::runtime_error(std::string("can't read from ") + path + " (readFromFile)");
 }
+
+namespace detail {
+
+namespace {
+
+// Closes the descriptor on every way out of readDataFile.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) close(fd_);
+    }
+    int get() const { return fd_; }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+DataFileRead readDataFile(const std::string& path, std::string& content) {
+    // The C library would read a name with a NUL byte as its part before the NUL: another file.
+    if (path.find('\0') != std::string::npos) return DataFileRead::cannotOpen;
+    const FileDescriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (file.get() < 0) return DataFileRead::cannotOpen;
+    struct stat info;
+    if (fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return DataFileRead::notRegularFile;
+    if (info.st_size < 0 || static_cast<std::uint64_t>(info.st_size) > maxDataFileBytes)
+        return DataFileRead::tooLarge;
+    // Regular files ignore O_NONBLOCK on most file systems, but not on every one (a network or
+    // user-space file system may answer EAGAIN): the read waits for the data.
+    const int flags = fcntl(file.get(), F_GETFL);
+    if (flags < 0 || fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return DataFileRead::readFailed;
+
+    // The size is where the reading starts, not a promise: a file may grow while it is read,
+    // and /proc files report 0. One byte more than the cap tells a file that is too large.
+    std::string data(static_cast<std::size_t>(info.st_size) + 1, '\0');
+    std::size_t filled = 0;
+    for (;;) {
+        if (filled == data.size()) {
+            if (data.size() > maxDataFileBytes) return DataFileRead::tooLarge;
+            data.resize(std::min(data.size() * 2 + 4096, maxDataFileBytes + 1));
+        }
+        const ssize_t got = read(file.get(), &data[filled], data.size() - filled);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return DataFileRead::readFailed;
+        }
+        if (got == 0) break;
+        filled += static_cast<std::size_t>(got);
+    }
+    if (filled > maxDataFileBytes) return DataFileRead::tooLarge;
+    data.resize(filled);
+    content.swap(data);
+    return DataFileRead::read;
+}
+
+std::string dataFileRefusal(DataFileRead outcome) {
+    switch (outcome) {
+    case DataFileRead::notRegularFile: return "not a regular file";
+    case DataFileRead::tooLarge:
+        return "larger than " + std::to_string(maxDataFileBytes) + " bytes";
+    case DataFileRead::readFailed: return "read failed";
+    case DataFileRead::read:
+    case DataFileRead::cannotOpen: break;
+    }
+    return "";
+}
+
+}  // namespace detail
 
 bool travikDirExists(const char* dir) {
     const std::string candidate = std::string(dir) + dataDirName;

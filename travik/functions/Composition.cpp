@@ -1,8 +1,10 @@
 #include "travik/functions/Composition.h"
 
-#include <fstream>
 #include <iostream>
 #include <stdexcept>
+
+#include "travik/foundation/FileUtilsPrivate.h"
+#include "travik/functions/CompositionBudgetPrivate.h"
 
 namespace travik {
 
@@ -32,9 +34,51 @@ public:
     ChainDepthGuard& operator=(const ChainDepthGuard&) = delete;
 };
 
+// The functions built so far for the composition whose chain file is being read on this
+// thread, counted across its nested chain files and the inner functions of wrappers: a file
+// that names the next one twice doubles the work at every level, within the depth bound.
+struct ChainBuild {
+    std::string topFile;  // named in the refusal
+    int functions = 0;    // made by the factory so far
+};
+thread_local ChainBuild* currentBuild = nullptr;
+
+// Opened by the outermost composition that reads a file; the ones it nests count into it.
+class ChainBuildScope {
+public:
+    explicit ChainBuildScope(const std::string& file) : owner(currentBuild == nullptr) {
+        if (!owner) return;
+        build.topFile = file;
+        currentBuild = &build;
+    }
+    ~ChainBuildScope() {
+        if (owner) currentBuild = nullptr;
+    }
+    ChainBuildScope(const ChainBuildScope&) = delete;
+    ChainBuildScope& operator=(const ChainBuildScope&) = delete;
+
+private:
+    const bool owner;
+    ChainBuild build;
+};
+
 }  // namespace
 
+namespace detail {
+
+void countChainFunction() {
+    if (currentBuild == nullptr) return;
+    if (currentBuild->functions >= Composition::maxChainFunctions)
+        throw std::runtime_error("Composition: chain builds more than " +
+                                 std::to_string(Composition::maxChainFunctions) +
+                                 " functions: " + currentBuild->topFile);
+    ++currentBuild->functions;
+}
+
+}  // namespace detail
+
 const int Composition::maxChainDepth;
+const int Composition::maxChainFunctions;
 
 Composition::Composition(URI& uri, ZevozozuDevice* input, DisplayDevice* output)
     : input(input), output(output), debugLevel(0) {
@@ -44,13 +88,21 @@ Composition::Composition(URI& uri, ZevozozuDevice* input, DisplayDevice* output)
     if (name.empty()) return;
 
     const ChainDepthGuard depth(name);
-    // The C library would read a name with a NUL byte as its part before the NUL: another file.
-    std::ifstream file;
-    if (name.find('\0') == std::string::npos) file.open(name.c_str());
-    if (!file.is_open()) throw std::runtime_error("Composition: unable to open file " + name);
-    std::string line;
-    while (file.good()) {
-        std::getline(file, line);
+    const ChainBuildScope build(name);
+    std::string content;
+    const detail::DataFileRead outcome = detail::readDataFile(name, content);
+    if (outcome != detail::DataFileRead::read) {
+        const std::string why = detail::dataFileRefusal(outcome);
+        throw std::runtime_error("Composition: unable to open file " + name +
+                                 (why.empty() ? "" : " (" + why + ")"));
+    }
+    // Lines end at line feeds; the last one needs none.
+    std::string::size_type start = 0;
+    while (start < content.size()) {
+        std::string::size_type end = content.find('\n', start);
+        if (end == std::string::npos) end = content.size();
+        const std::string line = content.substr(start, end - start);
+        start = end + 1;
         if (line.empty()) continue;
         if (debugLevel) std::cerr << "Composition::Composition: creating " << line << std::endl;
         appendFunction(line);

@@ -38,17 +38,36 @@ public:
     // Reads "debugLevel" (int, default 0) and the chain file named by the
     // opaque part of uri, or by its path when the opaque part is empty; no
     // name gives an empty chain. Each non-empty line is appended as with
-    // appendFunction(std::string). Throws std::runtime_error
-    // "Composition: unable to open file <name>" when the file cannot be
-    // opened (a name holding a NUL byte names no file), and
-    // "Composition: chain files nested too deeply: <name>" when chain files
-    // name chain files more than maxChainDepth levels deep on one thread (a
-    // file that names itself, directly or through others); an error of the
-    // factory for a line propagates.
+    // appendFunction(std::string). Throws std::runtime_error:
+    //  - "Composition: unable to open file <name>" when the file cannot be
+    //    opened (a name holding a NUL byte names no file); followed by
+    //    " (not a regular file)" for a directory, FIFO or device, which is
+    //    refused without waiting for a writer or reading anything, by
+    //    " (larger than 67108864 bytes)" for a file of more than 64 MiB, and
+    //    by " (read failed)" when reading fails;
+    //  - "Composition: chain files nested too deeply: <name>" when chain
+    //    files name chain files more than maxChainDepth levels deep on one
+    //    thread (a file that names itself, directly or through others);
+    //  - "Composition: chain builds more than 4096 functions: <file>" when
+    //    building would make more than maxChainFunctions functions; <file>
+    //    is the chain file of the outermost composition, the one the caller
+    //    named.
+    // An error of the factory for a line propagates.
     Composition(URI& uri, ZevozozuDevice* input, DisplayDevice* output);
 
     // Deepest nesting of chain files that a composition reads.
     static const int maxChainDepth = 32;
+
+    // Most functions that one composition builds from its chain file,
+    // counting every function the factory makes meanwhile on this thread:
+    // one per line, the lines of nested chain files (each nested
+    // composition counts too) and the inner functions of wrappers such as
+    // subpixel:. A file naming the next one twice doubles the count at each
+    // level, so depth alone does not bound the work. The outermost
+    // composition itself is not counted, nor are functions added after
+    // construction with prependFunction and appendFunction (a composition
+    // made among them bounds its own chain file).
+    static const int maxChainFunctions = 4096;
 
     ~Composition() override;
 

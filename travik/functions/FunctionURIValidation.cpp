@@ -1,9 +1,9 @@
 #include "travik/functions/FunctionURIValidationPrivate.h"
 
 #include <cmath>
-#include <fstream>
 #include <sstream>
 
+#include "travik/foundation/FileUtilsPrivate.h"
 #include "travik/foundation/URIValidationPrivate.h"
 #include "travik/functions/Composition.h"
 #include "travik/functions/FunctionSchemeTablePrivate.h"
@@ -42,29 +42,43 @@ void orderedPair(const URI& uri, const char* lowKey, const char* highKey,
                             " " + highText);
 }
 
-std::vector<std::string> problemsAtDepth(const URI& uri, URICheck check, int depth);
+// One walk of a URI with what it names: the inner functions and chain lines visited so far. A
+// chain may name the same file many times; the walk, like the build, stops past
+// Composition::maxChainFunctions (the build then refuses the chain), so that checking a chain
+// that fans out costs no more than building one.
+struct Walk {
+    URICheck check;
+    int visited = 0;
+};
 
-// Each non-empty line of the chain file, as Composition reads it.
-void chainFileProblems(const URI& uri, URICheck check, int depth,
+std::vector<std::string> problemsAtDepth(const URI& uri, Walk& walk, int depth);
+
+// Each non-empty line of the chain file, as Composition reads it (through the same reader, so
+// that a FIFO, a device or an oversized file is refused unread here too).
+void chainFileProblems(const URI& uri, Walk& walk, int depth,
                        std::vector<std::string>* problems) {
     const std::string name = uri.opaque.empty() ? uri.path : uri.opaque;
-    if (name.empty() || name.find('\0') != std::string::npos ||
-        depth >= Composition::maxChainDepth)
-        return;
-    std::ifstream file(name.c_str());
-    std::string line;
+    if (name.empty() || depth >= Composition::maxChainDepth) return;
+    std::string content;
+    if (readDataFile(name, content) != DataFileRead::read) return;  // the build reports it
+    std::string::size_type start = 0;
     int number = 0;
-    while (file.good()) {
-        std::getline(file, line);
+    while (start < content.size()) {
+        std::string::size_type end = content.find('\n', start);
+        if (end == std::string::npos) end = content.size();
+        const std::string line = content.substr(start, end - start);
+        start = end + 1;
         ++number;
         if (line.empty()) continue;
         std::ostringstream prefix;
         prefix << "composition: " << name << " line " << number << " '" << line << "': ";
-        append(problems, problemsAtDepth(URI(line), check, depth + 1), prefix.str());
+        append(problems, problemsAtDepth(URI(line), walk, depth + 1), prefix.str());
     }
 }
 
-std::vector<std::string> problemsAtDepth(const URI& uri, URICheck check, int depth) {
+std::vector<std::string> problemsAtDepth(const URI& uri, Walk& walk, int depth) {
+    if (++walk.visited > Composition::maxChainFunctions) return {};
+    const URICheck check = walk.check;
     const SchemeInfo* scheme = findScheme(uri.scheme);
     if (!scheme) return {};
     const SchemeInfo* becomes = scheme->becomes.empty() ? nullptr : findScheme(scheme->becomes);
@@ -83,11 +97,11 @@ std::vector<std::string> problemsAtDepth(const URI& uri, URICheck check, int dep
         std::string text;
         if (URI::getQueryArg(uri.query, "transFunc", &text)) {
             const std::string inner = URI::decode(text);
-            append(&problems, problemsAtDepth(URI(inner), check, depth + 1),
+            append(&problems, problemsAtDepth(URI(inner), walk, depth + 1),
                    "subpixel: transFunc '" + inner + "': ");
         }
     } else if (uri.scheme == "composition") {
-        chainFileProblems(uri, check, depth, &problems);
+        chainFileProblems(uri, walk, depth, &problems);
     }
     return problems;
 }
@@ -111,7 +125,8 @@ void requirePositive(const std::string& object, const char* what, double value,
 bool isTabledFunctionScheme(const std::string& scheme) { return findScheme(scheme) != nullptr; }
 
 std::vector<std::string> functionURIProblems(const URI& uri, URICheck check) {
-    return problemsAtDepth(uri, check, 0);
+    Walk walk{check};
+    return problemsAtDepth(uri, walk, 0);
 }
 
 std::vector<std::string> setUpProblems(ZevozozuDevice* input, DisplayDevice* output) {

@@ -22,8 +22,11 @@
 //
 // Problems with the data directory are never thrown: they are reported on
 // the standard error stream and the function stays usable, with a gain of 0
-// when no table could be loaded. One object serves one stream of events:
-// applyi changes it, so callers serialise calls.
+// when no table could be loaded. A config.dict or table that is no regular
+// file (a directory, a FIFO, a device) or holds more than 64 MiB is
+// reported like a missing one (ConfigDict::loadFrom refuses it unread).
+// One object serves one stream of events: applyi changes it, so callers
+// serialise calls.
 
 #ifndef TRAVIK_FUNCTIONS_INTERPOLATION_H
 #define TRAVIK_FUNCTIONS_INTERPOLATION_H

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "travik/foundation/URIValidationPrivate.h"
+#include "travik/functions/CompositionBudgetPrivate.h"
 #include "travik/functions/FunctionSchemeTablePrivate.h"
 #include "travik/functions/FunctionURIValidationPrivate.h"
 #include "travik/functions/PlatformFunctionSchemes.h"
@@ -67,6 +68,8 @@ TransferFunction* TransferFunction::create(URI& uri, ZevozozuDevice* input, Disp
     }
     const EnclosingCheck scope(effective);
 
+    // A composition reading its chain file bounds what its lines build, nested or wrapped.
+    detail::countChainFunction();
     // Rewriting schemes ("system", "osx", "windows") are rewritten in uri
     // before the dispatch, which then sees "xorg" or "interp".
     resolvePlatformFunctionScheme(uri, input, output);
