@@ -32,3 +32,30 @@ else()
                  "installs it)")
 endif()
 message(STATUS "dararuduv: umockdev ${DARARUDUV_HAVE_UMOCKDEV}")
+
+# dararuduv_umockdev_tmpdir(<name> <dir-variable> <fixture-variable> [labels...])
+#   A temporary directory of its own, <build>/tests/tmp/<name>, for the tests of <name> (a test
+#   executable or Java class whose processes create umockdev testbeds): give them
+#   ENVIRONMENT TMPDIR=<dir> and FIXTURES_REQUIRED <fixture>. A testbed lives in a directory
+#   under TMPDIR; the test processes remove theirs when they end (support/emulation), and what a
+#   process that died left there goes with the directory: the ctest test "<name>.tmpdir_setup"
+#   creates it before the first of those tests and "<name>.tmpdir_cleanup" removes it after the
+#   last, in every ctest run that selects any of them (ctest adds both itself). A run stopped
+#   before its cleanup leaves the directory to the next run's cleanup; never the system's
+#   temporary directory. Both carry the labels given (default "umockdev"), those of the tests.
+function(dararuduv_umockdev_tmpdir name dir_variable fixture_variable)
+  set(dir ${PROJECT_BINARY_DIR}/tests/tmp/${name})
+  set(fixture ${name}.tmpdir)
+  set(labels ${ARGN})
+  if(NOT labels)
+    set(labels umockdev)
+  endif()
+  add_test(NAME ${name}.tmpdir_setup COMMAND ${CMAKE_COMMAND} -E make_directory ${dir})
+  add_test(NAME ${name}.tmpdir_cleanup COMMAND ${CMAKE_COMMAND} -E rm -rf ${dir})
+  set_tests_properties(${name}.tmpdir_setup PROPERTIES FIXTURES_SETUP ${fixture}
+                       LABELS "${labels}")
+  set_tests_properties(${name}.tmpdir_cleanup PROPERTIES FIXTURES_CLEANUP ${fixture}
+                       LABELS "${labels}")
+  set(${dir_variable} ${dir} PARENT_SCOPE)
+  set(${fixture_variable} ${fixture} PARENT_SCOPE)
+endfunction()

@@ -5,7 +5,9 @@
 # the test), labelled "java". A class tagged @Tag("umockdev") runs in a JVM started under
 # umockdev-wrapper with the native helper dararuduv_emulated_machine (which drives the emulated
 # machine of support/emulation), labelled "umockdev" too; a class tagged @Tag("xvfb") runs
-# with DISPLAY naming a private Xvfb (run-with-xvfb.sh), labelled "xvfb" too. Without umockdev,
+# with DISPLAY naming a private Xvfb (run-with-xvfb.sh), labelled "xvfb" too. The tests that
+# create umockdev testbeds get a temporary directory of their own in the build tree, which ctest
+# empties (dararuduv_umockdev_tmpdir, cmake/Umockdev.cmake). Without umockdev,
 # or without X11 and Xvfb, those classes are not registered, with a note.
 #
 # "java.installed_example" installs the build tree into a scratch prefix and runs the installed
@@ -62,6 +64,8 @@ foreach(source IN LISTS test_sources)
   file(STRINGS ${source} xvfb_tag REGEX "@Tag\\(\"xvfb\"\\)")
   set(command ${Java_JAVA_EXECUTABLE} -Xcheck:jni)
   set(labels java)
+  set(environment "LC_ALL=C.UTF-8")
+  set(fixtures)
   if(xvfb_tag)
     if(NOT (TRAVIK_HAVE_X11 AND XVFB_EXECUTABLE))
       continue()
@@ -76,6 +80,8 @@ foreach(source IN LISTS test_sources)
     set(command ${UMOCKDEV_WRAPPER} ${command}
                 -Ddararuduv.test.machine=$<TARGET_FILE:dararuduv_emulated_machine>)
     list(APPEND labels umockdev)
+    dararuduv_umockdev_tmpdir(java.${class} tmpdir fixtures ${labels})
+    list(APPEND environment TMPDIR=${tmpdir})
   endif()
   add_test(NAME java.${class}
     COMMAND ${command} -jar ${JUNIT_CONSOLE_JAR} ${launcher_options}
@@ -83,7 +89,7 @@ foreach(source IN LISTS test_sources)
   # A UTF-8 locale, so that the JVM can name files with any character.
   set_tests_properties(java.${class} PROPERTIES
     LABELS "${labels}" TIMEOUT 300 FAIL_REGULAR_EXPRESSION "${jni_complaints}"
-    ENVIRONMENT "LC_ALL=C.UTF-8")
+    ENVIRONMENT "${environment}" FIXTURES_REQUIRED "${fixtures}")
 endforeach()
 
 if(DARARUDUV_BUILD_EXAMPLES AND UMOCKDEV_RUN)
@@ -94,6 +100,7 @@ if(DARARUDUV_BUILD_EXAMPLES AND UMOCKDEV_RUN)
             -DJAR_DIR=${TRAVIK_JAR_INSTALL_DIR} -DLIB_DIR=${CMAKE_INSTALL_LIBDIR}
             -DFIXTURE=${PROJECT_SOURCE_DIR}/tests/fixtures/devices/usb-mouse.umockdev
             -P ${CMAKE_CURRENT_SOURCE_DIR}/check_installed_example.cmake)
+  dararuduv_umockdev_tmpdir(java.installed_example tmpdir fixture java install umockdev)
   set_tests_properties(java.installed_example PROPERTIES LABELS "java;install;umockdev"
-                       TIMEOUT 600)
+                       TIMEOUT 600 ENVIRONMENT TMPDIR=${tmpdir} FIXTURES_REQUIRED ${fixture})
 endif()

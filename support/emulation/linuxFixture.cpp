@@ -163,5 +163,26 @@ linuxFixture linuxFixture::renumbered(int number) const {
     return copy;
 }
 
+linuxFixture linuxFixture::withAttribute(const std::string& attribute,
+                                         const std::string& value) const {
+    const std::string prefix = "A: " + attribute + "=";
+    linuxFixture copy = *this;
+    copy.description_.clear();
+    std::istringstream lines(description_);
+    std::string line;
+    bool found = false;
+    while (std::getline(lines, line)) {
+        if (line.compare(0, prefix.size(), prefix) == 0) {
+            line = prefix + value;
+            found = true;
+        }
+        copy.description_ += line + "\n";
+    }
+    if (!found)
+        throw std::runtime_error("linuxFixture " + name_ + ": no device has the attribute " +
+                                 attribute);
+    return copy;
+}
+
 }  // namespace emulation
 }  // namespace travik

@@ -59,6 +59,10 @@ public:
     // "<name>#<number>". Throws std::runtime_error when the fixture has no numbered input
     // device.
     linuxFixture renumbered(int number) const;
+    // A copy whose sysfs attribute of that name ("speed", "ep_81/bInterval") holds value in
+    // every device that has it: a forged or broken description. Same name and facts. Throws
+    // std::runtime_error naming the fixture and attribute when no device has it.
+    linuxFixture withAttribute(const std::string& attribute, const std::string& value) const;
 
 private:
     void parse();

@@ -7,10 +7,31 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
+#include <system_error>
 
 namespace travik {
 namespace emulation {
+
+namespace {
+
+// Removes a testbed's directory tree, whether or not umockdev has done so already. A thread
+// of the process may still be adding a file to it (the manager's monitor socket, when the
+// process ends just after starting the manager), so that the last step, removing the
+// directory itself, fails: try again. Once the directory is gone nothing recreates it.
+void removeTree(const char* directory) {
+    if (!directory) return;
+    std::error_code error;
+    for (int attempt = 0; attempt < 100 && std::filesystem::exists(directory, error); ++attempt)
+        std::filesystem::remove_all(directory, error);
+}
+
+// The shared testbed's directory, for the exit handler: kept on the heap, since static
+// objects may be gone by the time it runs.
+gchar* sharedDirectory = nullptr;
+
+}  // namespace
 
 bool linuxTestbed::underUmockdev() {
     // umockdev_in_mock_environment() holds only once a testbed exists (it looks for the
@@ -21,9 +42,18 @@ bool linuxTestbed::underUmockdev() {
 }
 
 linuxTestbed& linuxTestbed::shared() {
-    static linuxTestbed* instance = new linuxTestbed();
+    // The object outlives exit(): only its directory goes, and the nodes and sockets that the
+    // manager's threads hold open keep working until the process is gone.
+    static linuxTestbed* instance = [] {
+        linuxTestbed* made = new linuxTestbed();
+        sharedDirectory = umockdev_testbed_get_root_dir(made->testbed);
+        std::atexit(removeSharedDirectory);
+        return made;
+    }();
     return *instance;
 }
+
+void linuxTestbed::removeSharedDirectory() { removeTree(sharedDirectory); }
 
 linuxTestbed::linuxTestbed() : testbed(nullptr) {
     if (!underUmockdev())
@@ -33,7 +63,11 @@ linuxTestbed::linuxTestbed() : testbed(nullptr) {
 }
 
 linuxTestbed::~linuxTestbed() {
-    if (testbed) g_object_unref(testbed);
+    if (!testbed) return;
+    gchar* directory = umockdev_testbed_get_root_dir(testbed);
+    g_object_unref(testbed);
+    removeTree(directory);
+    g_free(directory);
 }
 
 void linuxTestbed::load(const linuxFixture& fixture) {

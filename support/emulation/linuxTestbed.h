@@ -37,8 +37,13 @@ public:
     static bool underUmockdev();
 
     // The process's testbed for tests and test helpers, created by the first call and never
-    // destroyed (the device manager's threads use the machine until the process ends).
+    // destroyed (the device manager's threads use the machine until the process ends); its
+    // directory is removed when the process exits. (A process that dies leaves it: the umockdev
+    // tests run with a temporary directory of their own in the build tree, emptied by ctest.)
     static linuxTestbed& shared();
+    // Removes the shared testbed's directory now (nothing when there is none), for a process
+    // that ends without exit(), such as a death test's child ending with _exit().
+    static void removeSharedDirectory();
 
     // A new, empty testbed. Throws std::runtime_error outside umockdev-wrapper.
     linuxTestbed();

@@ -3,8 +3,9 @@
 // values a user may type (empty, huge, negative, NaN, infinities, words, 0x and octal forms,
 // escapes, very long texts). Each device is built as its header says, bound or waiting, and
 // describes itself with a text that builds an equivalent device, without a crash or undefined
-// behaviour under the sanitizers (scripts/test-sanitizers). The other schemes' keys are in
-// tests/hostile/HostileValuesTest.cpp.
+// behaviour under the sanitizers (scripts/test-sanitizers). Forged copies of the USB mouse, with
+// endpoint intervals and bus speeds that USB does not define, give no detected rate. The other
+// schemes' keys are in tests/hostile/HostileValuesTest.cpp.
 
 #include <gtest/gtest.h>
 
@@ -100,6 +101,41 @@ TEST_F(linuxHostileValuesTest, SpecificURIsThatNameNoNodeWaitUnbound) {
         DevicePtr device = make(text);
         EXPECT_FALSE(device->isActive()) << text.substr(0, 60);
         EXPECT_EQ(device->getResolution(nullptr), 400.0);
+    }
+}
+
+// A forged USB description: an endpoint interval or bus speed that USB does not define gives
+// no detected rate (the fallback applies while no reports have come); the ranges' edges do.
+TEST_F(linuxHostileValuesTest, ForgedUsbEndpointsGiveNoDetectedRate) {
+    const double fallback = 3;
+    struct Case {
+        const char* bInterval;
+        const char* speed;
+        double hz;
+    };
+    const Case cases[] = {
+        {"80000000", "480", fallback}, {"ff", "480", fallback},  {"11", "20000", fallback},
+        {"0a", "nan", fallback},       {"0a", "", fallback},     {"zz", "12", fallback},
+        {"00", "12", fallback},        {"ff", "12", 1000.0 / 255}, {"10", "480", 8000.0 / 32768},
+    };
+    const linuxFixture& usb = fixtures().first(linuxFixtureQuery()
+                                                   .require("bus", "usb")
+                                                   .require("format", "evdev")
+                                                   .require("rateKnown", "yes"));
+    int number = 60;  // beside every fixture, one number per forged copy
+    for (const Case& c : cases) {
+        const linuxFixture forged = usb.renumbered(number++)
+                                        .withAttribute("ep_81/bInterval", c.bInterval)
+                                        .withAttribute("speed", c.speed);
+        plugAndWait(forged);
+        {
+            const DevicePtr device = make(forged.uri());
+            ASSERT_TRUE(device->isActive()) << forged.uri();
+            double given = fallback;
+            EXPECT_DOUBLE_EQ(device->getUpdateFrequency(&given), c.hz)
+                << "bInterval \"" << c.bInterval << "\" at speed \"" << c.speed << "\"";
+        }
+        unplugAndWait(forged);
     }
 }
 

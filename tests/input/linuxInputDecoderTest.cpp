@@ -190,21 +190,39 @@ TEST(linuxPS2DecoderTest, PacketsSplitAcrossReadsAreCompleted) {
 
 TEST(linuxEndpointFrequencyTest, IntervalsCountFramesOrMicroFramesBySpeed) {
     struct Case {
-        unsigned bInterval;
-        double speedMbps;
+        const char* bInterval;  // as sysfs writes it: two hexadecimal digits
+        const char* speed;      // nullptr: the device has no "speed"
         double hz;
     };
     const Case cases[] = {
-        {0x0a, 12, 100},   // full speed: milliseconds
-        {8, 12, 125},      {1, 12, 1000}, {10, 1.5, 100},  // low speed likewise
-        {0x0a, 0, 100},    // speed unknown: milliseconds
-        {1, 480, 8000},    // high speed: 2^(b-1) micro-frames of 125 us
-        {4, 480, 1000},    {8, 480, 62.5}, {1, 5000, 8000},  // and faster buses
-        {0, 12, -1},       {0, 480, -1},   // no interval, no rate
+        {"0a", "12", 100},                        // full speed: milliseconds
+        {"08", "12", 125},   {"01", "12", 1000},  // low speed likewise
+        {"0a", "1.5", 100},  {"ff", "1.5", 1000.0 / 255},
+        {"0a", nullptr, 100},                     // speed unknown: milliseconds
+        {"01", "480", 8000},                      // high speed: 2^(b-1) micro-frames of 125 us
+        {"04", "480", 1000}, {"08", "480", 62.5}, {"01", "5000", 8000},  // and faster buses
+        {"04", "5000", 1000}, {"02", "10000", 4000}, {"01", "20000", 8000},
+        {"0A", "12", 100},                        // upper-case digits read alike
+        {"10", "12", 62.5},                       // hexadecimal, not decimal: 16 frames
+        // The edges of the ranges: frames 1 to 255, micro-frame exponents 1 to 16.
+        {"00", "12", -1},    {"11", "12", 1000.0 / 17},  {"ff", "12", 1000.0 / 255},
+        {"100", "12", -1},   {"00", "480", -1},   {"10", "480", 8000.0 / 32768},
+        {"11", "480", -1},   {"ff", "480", -1},   {"10", "20000", 8000.0 / 32768},
+        {"11", "20000", -1}, {"00", nullptr, -1}, {"100", nullptr, -1},
+        // Forged intervals: huge, signed, not hexadecimal, not a number at all.
+        {"80000000", "480", -1}, {"80000000", "12", -1}, {"ffffffffffffffffffffffff", "12", -1},
+        {"-1", "12", -1},    {"0x0a", "12", -1},  {" 0a", "12", -1},  {"0a ", "12", -1},
+        {"1.5", "12", -1},   {"zz", "12", -1},    {"", "12", -1},     {nullptr, "12", -1},
+        // Speeds USB does not define: no rate, whatever the interval.
+        {"0a", "nan", -1},   {"0a", "", -1},      {"0a", "0", -1},    {"01", "480.0", -1},
+        {"0a", "12abc", -1}, {"01", "480 ", -1},  {"01", "53.3-480", -1},
+        {"0a", "unknown", -1}, {"0a", "inf", -1}, {"0a", "-12", -1},  {"0a", "1.5e0", -1},
+        {"01", "99999999999999999999", -1},
     };
     for (const Case& c : cases) {
-        EXPECT_DOUBLE_EQ(endpointFrequencyHz(c.bInterval, c.speedMbps), c.hz)
-            << "bInterval " << c.bInterval << " at " << c.speedMbps << " Mbit/s";
+        EXPECT_DOUBLE_EQ(endpointFrequencyHz(c.bInterval, c.speed), c.hz)
+            << "bInterval \"" << (c.bInterval ? c.bInterval : "(none)") << "\" at speed \""
+            << (c.speed ? c.speed : "(none)") << "\"";
     }
 }
 

@@ -22,7 +22,8 @@ namespace test {
 namespace {
 
 // Ends the child: exit status 0 when none of its expectations failed. The
-// manager's threads still run, so no static destructors.
+// manager's threads still run, so no static destructors (and no exit handlers:
+// the testbed's directory is removed here).
 [[noreturn]] void finish() {
     // The parent shows the child's stderr only: repeat the failures there.
     const ::testing::TestResult* result =
@@ -37,6 +38,7 @@ namespace {
     std::cout.flush();
     std::cerr.flush();
     std::fflush(nullptr);
+    linuxTestbed::removeSharedDirectory();
     _exit(::testing::Test::HasFailure() ? 1 : 0);
 }
 

@@ -22,6 +22,7 @@
 using travik::enableSynapticsTouchpad;
 using travik::executeCommand;
 using travik::find_device_info;
+using travik::test::displayWithoutServer;
 using travik::test::ScopedEnvironment;
 using travik::test::XvfbServer;
 
@@ -379,12 +380,9 @@ TEST_F(XInputDevicePropertiesTest, EnableSynapticsTouchpadWithoutTheTouchpadChan
 }
 
 TEST_F(XInputDevicePropertiesTest, EnableSynapticsTouchpadIsSilentWhenTheServerIsGone) {
-    std::string goneDisplay;
-    {
-        XvfbServer gone;
-        goneDisplay = gone.displayName();
-    }
-    ScopedEnvironment display("DISPLAY", goneDisplay);
+    // Not the number of a server just stopped: a parallel test's server may take it at once,
+    // and this process then talks to a live server that can vanish under it.
+    ScopedEnvironment display("DISPLAY", displayWithoutServer());
     testing::internal::CaptureStderr();
     enableSynapticsTouchpad();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");

@@ -1,8 +1,11 @@
 #include "travik/input/linuxUdevPrivate.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace travik {
 
@@ -50,6 +53,31 @@ namespace {
 // "3" or "260800000000003" (the first word is the highest), or 0.
 unsigned long leadingHex(const char* text) { return text ? std::strtoul(text, nullptr, 16) : 0; }
 
+// The endpoint interval as sysfs writes it, hexadecimal digits only ("0a"), or -1 for any other
+// text. Values past 255, the largest a descriptor holds, read as 256 (so that no text of any
+// length overflows).
+int endpointIntervalOf(const char* text) {
+    if (!text || !*text) return -1;
+    int interval = 0;
+    for (const char* c = text; *c; ++c) {
+        const unsigned char digit = static_cast<unsigned char>(*c);
+        if (!std::isxdigit(digit)) return -1;
+        const int value = std::isdigit(digit) ? digit - '0' : std::tolower(digit) - 'a' + 10;
+        interval = std::min(interval * 16 + value, 256);
+    }
+    return interval;
+}
+
+// The "speed" texts the kernel writes for a USB bus, and whether the bus counts an interrupt
+// endpoint's interval as an exponent of 125 us micro-frames (high speed and faster) rather
+// than in 1 ms frames.
+struct UsbSpeed {
+    const char* text;
+    bool microFrames;
+};
+const UsbSpeed kUsbSpeeds[] = {{"1.5", false},  {"12", false},    {"480", true},
+                               {"5000", true}, {"10000", true}, {"20000", true}};
+
 }  // namespace
 
 bool outputsRelative(udev_device* device) {
@@ -71,13 +99,22 @@ int hexAttribute(udev_device* device, const char* name) {
     return static_cast<int>(leadingHex(udev_device_get_sysattr_value(device, name)));
 }
 
-double endpointFrequencyHz(unsigned bInterval, double speedMbps) {
-    if (bInterval == 0) return -1.0;
-    // USB 2.0, interrupt endpoints: high-speed devices (480 Mbit/s) and
-    // faster count bInterval as an exponent of 125 us micro-frames; slower
-    // ones count it in 1 ms frames.
-    if (speedMbps >= 480.0) return 8000.0 / std::ldexp(1.0, static_cast<int>(bInterval) - 1);
-    return 1000.0 / bInterval;
+double endpointFrequencyHz(const char* bInterval, const char* speed) {
+    bool microFrames = false;
+    if (speed) {
+        const UsbSpeed* found = std::find_if(
+            std::begin(kUsbSpeeds), std::end(kUsbSpeeds),
+            [speed](const UsbSpeed& known) { return std::strcmp(known.text, speed) == 0; });
+        if (found == std::end(kUsbSpeeds)) return -1.0;
+        microFrames = found->microFrames;
+    }
+    const int interval = endpointIntervalOf(bInterval);
+    if (microFrames) {
+        if (interval < 1 || interval > 16) return -1.0;
+        return std::ldexp(8000.0, 1 - interval);  // 8000 / 2^(interval-1)
+    }
+    if (interval < 1 || interval > 255) return -1.0;
+    return 1000.0 / interval;
 }
 
 double detectedFrequencyOf(udev_device* eventDevice) {
@@ -85,12 +122,10 @@ double detectedFrequencyOf(udev_device* eventDevice) {
         udev_device_get_parent_with_subsystem_devtype(eventDevice, "usb", "usb_interface");
     if (!interfaceDevice) return -1.0;
     const char* interval = udev_device_get_sysattr_value(interfaceDevice, "ep_81/bInterval");
-    if (!interval) return -1.0;
     udev_device* usbDevice =
         udev_device_get_parent_with_subsystem_devtype(eventDevice, "usb", "usb_device");
     const char* speed = usbDevice ? udev_device_get_sysattr_value(usbDevice, "speed") : nullptr;
-    return endpointFrequencyHz(static_cast<unsigned>(leadingHex(interval)),
-                               speed ? std::strtod(speed, nullptr) : 0.0);
+    return endpointFrequencyHz(interval, speed);
 }
 
 }  // namespace detail

@@ -42,19 +42,23 @@ std::string attributeOr(udev_device* device, const char* name, const char* fallb
 int hexAttribute(udev_device* device, const char* name);
 
 // The report rate, in hertz, of a USB interrupt endpoint polled every
-// bInterval (the "ep_81/bInterval" attribute) on a device of the given bus
-// speed (the "speed" attribute, megabits per second; 0 when unknown), or -1
-// when bInterval is 0.
-//   Low and full speed (below 480): bInterval counts milliseconds, so the
-//   rate is 1000 / bInterval ("0a" gives 100 Hz).
-//   High speed and faster (480 and more): the period is 2^(bInterval-1)
-//   micro-frames of 125 us, so the rate is 8000 / 2^(bInterval-1)
-//   (1 gives 8000 Hz, 4 gives 1000 Hz).
-double endpointFrequencyHz(unsigned bInterval, double speedMbps);
+// bInterval (the "ep_81/bInterval" attribute: hexadecimal, "0a") on a bus of
+// the given speed (the "speed" attribute: megabits per second as the kernel
+// writes them; nullptr when the device has none), or -1 when the two do not
+// describe an endpoint USB allows, so that the rate estimated from the reports
+// applies. A forged or broken description may hold anything.
+//   Low and full speed ("1.5", "12"), and no speed: bInterval counts 1 ms
+//   frames, 1 to 255, so the rate is 1000 / bInterval ("0a" gives 100 Hz).
+//   High speed and faster ("480", "5000", "10000", "20000"): the period is
+//   2^(bInterval-1) micro-frames of 125 us, bInterval 1 to 16, so the rate is
+//   8000 / 2^(bInterval-1) (1 gives 8000 Hz, 4 gives 1000 Hz).
+//   Any other speed text, a bInterval that is not hexadecimal digits only or
+//   is outside its range: -1.
+double endpointFrequencyHz(const char* bInterval, const char* speed);
 
 // The report rate of the USB mouse above an event node, or -1: the
 // endpointFrequencyHz of its "usb_interface" ancestor's "ep_81/bInterval"
-// (hexadecimal) and its "usb_device" ancestor's "speed".
+// and its "usb_device" ancestor's "speed".
 double detectedFrequencyOf(udev_device* eventDevice);
 
 // The udev value, or "NULL" when there is none (for the diagnostic dump).
