@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <linux/input.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -30,6 +31,9 @@ std::vector<std::string> terminals;  // guarded by spyMutex
 std::vector<GrabRequest> grabs;      // guarded by spyMutex
 std::atomic<int> failureErrno{0};
 std::atomic<int> keyState{-1};
+std::atomic<int> eventfdFailures{0};  // eventfd calls still to fail
+std::atomic<int> eventfdErrno{0};
+std::atomic<int> eventfdFlags{0};    // of the calls to fail
 std::atomic<std::uint64_t> wakeUps{0};
 std::atomic<std::uint64_t> dataReads{0};
 std::atomic<std::uint64_t> emptyReads{0};
@@ -96,6 +100,21 @@ extern "C" int poll(struct pollfd* fds, nfds_t count, int timeout) {
         }
     }
     return ready;
+}
+
+// The library's readers are asked to stop through an eventfd: failing it stands for a process
+// out of descriptors at a device's arrival.
+extern "C" int eventfd(unsigned int count, int flags) noexcept {
+    int remaining = flags == eventfdFlags.load() ? eventfdFailures.load() : 0;
+    while (remaining > 0 && !eventfdFailures.compare_exchange_weak(remaining, remaining - 1)) {
+    }
+    if (remaining > 0) {
+        errno = eventfdErrno.load();
+        return -1;
+    }
+    using Eventfd = int (*)(unsigned int, int);
+    static const Eventfd real = next<Eventfd>("eventfd");
+    return real(count, flags);
 }
 
 extern "C" int close(int fd) {
@@ -173,6 +192,12 @@ void linuxSyscallSpy::clearGrabRequests() {
 }
 
 void linuxSyscallSpy::answerKeyState(int buttons) { keyState.store(buttons); }
+
+void linuxSyscallSpy::failEventfd(int count, int flags, int error) {
+    eventfdErrno.store(error);
+    eventfdFlags.store(flags);
+    eventfdFailures.store(count);
+}
 
 }  // namespace emulation
 }  // namespace travik

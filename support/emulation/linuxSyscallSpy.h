@@ -1,11 +1,12 @@
 // linuxSyscallSpy: what the library's threads do with the emulated nodes. The executable
-// interposes read, poll, ioctl and close, ahead of umockdev's preload library and the C
+// interposes read, poll, ioctl, close and eventfd, ahead of umockdev's preload library and the C
 // library, to which every call passes on unchanged unless said otherwise here:
 // - it counts the wake-ups and reads of the descriptors of watched terminals (see
 //   linuxEmulatedNode::terminal), and can make those reads fail as a broken or unplugged
 //   device's do;
 // - it records the EVIOCGRAB requests, and can answer EVIOCGKEY, which the emulated nodes
-//   cannot.
+//   cannot;
+// - it can fail eventfd, as a process out of descriptors would.
 //
 // The same object library interposes open (linuxOpenDenial.h), for nodes the process may not
 // open.
@@ -57,6 +58,10 @@ public:
     // EVIOCGKEY from now on succeeds with exactly these buttons held (bits 1 left, 2 right,
     // 4 middle); a negative value passes it on to the emulation, which fails it.
     static void answerKeyState(int buttons);
+    // The next count calls of eventfd with exactly these flags fail with error (EMFILE: out
+    // of descriptors) without being made; 0 ends it. (The flags tell the library's calls,
+    // EFD_CLOEXEC, from GLib's, which umockdev makes with EFD_NONBLOCK as well.)
+    static void failEventfd(int count, int flags, int error);
 };
 
 }  // namespace emulation

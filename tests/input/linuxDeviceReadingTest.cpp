@@ -156,8 +156,19 @@ TEST_P(linuxEvdevReadingTest, ButtonStateIsKeptWhileNoDeviceIsBound) {
     const DevicePtr device = make(fixture().uri());
     device->setZevozozuCallback(ReportLog::callback, &log);
     write(evdevBytes({relX(1), kSyn}));
-    ASSERT_TRUE(log.waitForCount(1));
-    expectReport(log.reports()[0], 1, 0, 1, "pressed before the device was bound");
+    // The press itself may still reach the device: the read was counted before its frame was
+    // handed on, and the device may bind in between. The motion's report is the one to check.
+    auto motion = [&log](Report* found) {
+        for (const Report& report : log.reports()) {
+            if (report.dx == 0 && report.dy == 0) continue;
+            *found = report;
+            return true;
+        }
+        return false;
+    };
+    Report report{};
+    ASSERT_TRUE(waitUntil([&] { return motion(&report); }));
+    expectReport(report, 1, 0, 1, "pressed before the device was bound");
 }
 
 TEST_P(linuxEvdevReadingTest, EachDeviceOfANodeGetsTheButtonsItsUriAsksFor) {

@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/eventfd.h>
+
 #include <cerrno>
 #include <string>
 #include <vector>
 
 #include "linuxInputFixture.h"
 #include "linuxOpenDenial.h"
+#include "linuxSyscallSpy.h"
 #include "travik/input/ZevozozuDeviceManager.h"
 
 namespace travik {
@@ -42,6 +45,7 @@ class linuxUnreadableDeviceTest : public LinuxFixtureTest {
 protected:
     void TearDown() override {
         linuxOpenDenial::allow("");
+        emulation::linuxSyscallSpy::failEventfd(0, 0, 0);
         LinuxFixtureTest::TearDown();
     }
 
@@ -174,6 +178,42 @@ TEST_P(linuxUnreadableDeviceTest, RemovalForgetsItAndANewArrivalTriesAgain) {
     const std::string printed = testing::internal::GetCapturedStderr();
     EXPECT_EQ(occurrences(printed, "cannot open " + refused.node() + " (Permission denied)"), 2u)
         << printed;
+}
+
+// A process out of descriptors when the device arrives: its reader cannot start. Such a device
+// must not be attached (it would never report), but listed apart with the reason, and a later
+// udev event may attach it.
+TEST_P(linuxUnreadableDeviceTest, ADeviceWhoseReaderCannotStartIsListedApartAndTriedAgain) {
+    using emulation::linuxSyscallSpy;
+    ASSERT_TRUE(linuxSyscallSpy::installed());
+    const linuxFixture& chosen = fixture();
+    const DevicePtr any = make("any:");
+    NoticeLog log;
+    manager()->addDeviceUpdateCallback(NoticeLog::callback, &log);
+    testing::internal::CaptureStderr();
+    linuxSyscallSpy::failEventfd(1, EFD_CLOEXEC, EMFILE);
+    testbed().plug(chosen);
+    ASSERT_TRUE(waitUntil([&] { return listedUnreadable(chosen.uri()); }))
+        << chosen.name() << " was never listed as unreadable";
+    const std::vector<UnreadableDevice> listed = unreadable();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].reason, "reader could not start: Too many open files");
+    EXPECT_TRUE(manager()->getDescriptors().empty());
+    EXPECT_FALSE(any->isActive());
+
+    // The next event of the node starts the reader.
+    testbed().announce(chosen, "change");
+    ASSERT_TRUE(Attached::waitFor(chosen.uri())) << chosen.uri() << " was never attached";
+    ASSERT_TRUE(waitUntil([&] { return any->isActive(); }));
+    EXPECT_TRUE(unreadable().empty());
+    EXPECT_TRUE(log.waitFor(chosen.uri(), true));
+    EXPECT_EQ(log.count(chosen.uri(), true), 1u);
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(occurrences(printed, "cannot start the reader of " + chosen.node() +
+                                       " (Too many open files)"),
+              1u)
+        << printed;
+    manager()->removeDeviceUpdateCallback(NoticeLog::callback, &log);
 }
 
 INSTANTIATE_TEST_SUITE_P(Every, linuxUnreadableDeviceTest,

@@ -140,7 +140,8 @@ public:
     std::vector<ZevozozuDeviceDescriptor> getDescriptors() const;
 
     // The devices found but not attached because they cannot be used (on
-    // Linux: their node could not be opened, say for want of permission),
+    // Linux: their node could not be opened, say for want of permission, or
+    // their reader thread could not start),
     // each with its reason, in order of their URI texts. They are none of
     // the attached devices: never told to listeners, never bound to a system
     // device (an "any" device goes on waiting for a device it can read), not

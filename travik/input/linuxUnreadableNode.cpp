@@ -29,5 +29,12 @@ std::string unreadableNodeMessage(const std::string& node, int error) {
     return message;
 }
 
+std::string readerFailureMessage(const std::string& node, int error) {
+    return "linuxZevozozuDeviceManager: cannot start the reader of " + node + " (" +
+           errnoText(error) +
+           "); the device is not used until its next udev event (plugged in again, or "
+           "'udevadm trigger --subsystem-match=input')";
+}
+
 }  // namespace detail
 }  // namespace travik

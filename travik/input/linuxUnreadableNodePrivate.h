@@ -17,6 +17,11 @@ std::string errnoText(int error);
 // README); for other errors, that the open is tried again at the node's next udev event.
 std::string unreadableNodeMessage(const std::string& node, int error);
 
+// The line (without its line feed) that tells people that the reader of node could not start
+// (eventfd or pthread_create failed with error: the process is out of descriptors or threads):
+// the node, the reason and that the device is tried again at its next udev event.
+std::string readerFailureMessage(const std::string& node, int error);
+
 }  // namespace detail
 }  // namespace travik
 

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -98,6 +100,12 @@ struct linuxZevozozuDeviceManager::linuxZevozozuDeviceData : public ZevozozuDevi
     pthread_t thread{};
     bool threadStarted = false;
     int stopFd = -1;
+    // The reader starts before the record is registered, so that a device
+    // whose reader cannot start is never registered; it waits here until the
+    // event thread has registered the record. Guarded by startMutex.
+    std::mutex startMutex;
+    std::condition_variable startSignal;
+    bool registered = false;
     // The event node the record reads, while discovery looks at it; the event
     // thread releases it before registration (udev objects stay on the
     // event thread). readsEvents keeps the answer.
@@ -268,29 +276,40 @@ void linuxZevozozuDeviceManager::checkFoundDevice(udev_device* device) {
     // device that is still attached.
     if (isRegistered(record->devicePath)) return;
 
+    const char* finder = udev_device_get_syspath(device);
     record->fd = open(record->devicePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (record->fd < 0) {
         const int error = errno;
-        const char* finder = udev_device_get_syspath(device);
-        rememberUnreadable(*record, finder ? finder : "", error);
+        rememberUnreadable(*record, finder ? finder : "", errnoText(error),
+                           unreadableNodeMessage(record->devicePath, error));
         return;
     }
+
+    // The reader first, so that a device whose reader cannot start (out of
+    // descriptors or threads) is never registered: no device binds to it and
+    // it is listed with the unreadable ones, and a later arrival may succeed.
+    record->stopFd = eventfd(0, EFD_CLOEXEC);
+    const int failed = record->stopFd < 0
+                           ? errno
+                           : pthread_create(&record->thread, nullptr, checkReports, record.get());
+    if (failed) {
+        close(record->fd);
+        record->fd = -1;
+        rememberUnreadable(*record, finder ? finder : "", "reader could not start: " +
+                                                              errnoText(failed),
+                           readerFailureMessage(record->devicePath, failed));
+        return;
+    }
+    record->threadStarted = true;
     unreadableFinders.erase(record->devicePath);
 
     linuxZevozozuDeviceData* registered = record.release();  // the manager owns it now
     registerDevice(registered->devicePath, registered);
-    // Only this thread unregisters a record whose reader has not started, so
-    // it is still alive here.
-    registered->stopFd = eventfd(0, EFD_CLOEXEC);
-    const int failed = registered->stopFd < 0
-                           ? errno
-                           : pthread_create(&registered->thread, nullptr, checkReports, registered);
-    if (failed) {
-        errno = failed;
-        std::perror("linuxZevozozuDeviceManager::checkFoundDevice");
-    } else {
-        registered->threadStarted = true;
+    {
+        std::lock_guard<std::mutex> lock(registered->startMutex);
+        registered->registered = true;
     }
+    registered->startSignal.notify_one();
 }
 
 void linuxZevozozuDeviceManager::fillDevInfo(udev_device* device, linuxZevozozuDeviceData* record) {
@@ -322,14 +341,13 @@ void linuxZevozozuDeviceManager::fillDevInfo(udev_device* device, linuxZevozozuD
 
 void linuxZevozozuDeviceManager::rememberUnreadable(const linuxZevozozuDeviceData& record,
                                                     const std::string& finderSyspath,
-                                                    int error) {
+                                                    const std::string& reason,
+                                                    const std::string& message) {
     UnreadableDevice entry;
     entry.descriptor = record;
-    entry.reason = errnoText(error);
+    entry.reason = reason;
     unreadableFinders[record.devicePath] = finderSyspath;
-    if (recordUnreadable(record.devicePath, entry)) {
-        std::cerr << unreadableNodeMessage(record.devicePath, error) << std::endl;
-    }
+    if (recordUnreadable(record.devicePath, entry)) std::cerr << message << std::endl;
 }
 
 void linuxZevozozuDeviceManager::dropUnreadable(const std::string& node) {
@@ -394,6 +412,10 @@ void linuxZevozozuDeviceManager::stopReader(linuxZevozozuDeviceData* record) {
 
 void* linuxZevozozuDeviceManager::checkReports(void* argument) {
     auto* record = static_cast<linuxZevozozuDeviceData*>(argument);
+    {
+        std::unique_lock<std::mutex> lock(record->startMutex);
+        record->startSignal.wait(lock, [record] { return record->registered; });
+    }
     for (;;) {
         // After ENODEV the node stays readable and every read fails: wait
         // for the removal only, instead of spinning.

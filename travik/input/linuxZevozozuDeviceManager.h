@@ -134,11 +134,11 @@ private:
     // A uevent of a node that is not a mouse node (an event node): the open
     // of the unreadable device it belongs to is tried again.
     void retryUnreadable(udev_device* device);
-    // Remembers record (whose node failed to open with error) as unreadable,
-    // found through the udev device at finderSyspath; prints the message
-    // when the node or its reason is new.
+    // Remembers record as unreadable with reason, found through the udev
+    // device at finderSyspath; prints message when the node or its reason is
+    // new.
     void rememberUnreadable(const linuxZevozozuDeviceData& record, const std::string& finderSyspath,
-                            int error);
+                            const std::string& reason, const std::string& message);
     void dropUnreadable(const std::string& node);
     void fillDevInfo(udev_device* device, linuxZevozozuDeviceData* record);
     void stopReader(linuxZevozozuDeviceData* record);
