@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -45,7 +46,10 @@ void readEnvironment() {
 
 // The errno that an open of path fails with, 0 to let it through. Keeps errno.
 int denial(const char* path) {
-    if (!path) return 0;
+    // Only device nodes are ever denied. Everything else passes straight on, touching no lock:
+    // the sanitizers' runtimes open files themselves (ThreadSanitizer opens /proc/self/exe to
+    // symbolize a report, from inside its own locks), and taking the mutex there can deadlock.
+    if (!path || std::strncmp(path, "/dev/", 5) != 0) return 0;
     const int saved = errno;
     int error = 0;
     {

@@ -26,7 +26,8 @@ public:
     // The variable that a preloaded copy reads once, at its first open.
     static constexpr const char* kVariable = "DARARUDUV_DENIED_NODES";
 
-    // From now on opens of path fail with error (EACCES: the permission is refused).
+    // From now on opens of path, a device node under /dev/, fail with error (EACCES: the
+    // permission is refused). Other paths are never denied.
     static void deny(const std::string& path, int error);
     // Opens of path pass on again; allow("") lets every path through.
     static void allow(const std::string& path);
