@@ -9,6 +9,7 @@
 #include <sys/eventfd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -191,17 +192,34 @@ TEST_P(linuxUnreadableDeviceTest, ADeviceWhoseReaderCannotStartIsListedApartAndT
     NoticeLog log;
     manager()->addDeviceUpdateCallback(NoticeLog::callback, &log);
     testing::internal::CaptureStderr();
-    linuxSyscallSpy::failEventfd(1, EFD_CLOEXEC, EMFILE);
+    // Every start of a reader fails until the test ends it: the emulation may report the
+    // device more than once (and a moment before its node is in place), and each attempt must
+    // fail alike.
+    linuxSyscallSpy::failEventfd(1000000, EFD_CLOEXEC, EMFILE);
     testbed().plug(chosen);
-    ASSERT_TRUE(waitUntil([&] { return listedUnreadable(chosen.uri()); }))
-        << chosen.name() << " was never listed as unreadable";
-    const std::vector<UnreadableDevice> listed = unreadable();
-    ASSERT_EQ(listed.size(), 1u);
-    EXPECT_EQ(listed[0].reason, "reader could not start: Too many open files");
+    const std::string expected = "reader could not start: Too many open files";
+    auto listedWith = [&](const std::string& reason) {
+        const std::vector<UnreadableDevice> listed = unreadable();
+        return listed.size() == 1 && listed[0].descriptor.uri.asString() == chosen.uri() &&
+               listed[0].reason == reason;
+    };
+    // Listed for another reason ("No such file or directory"): its node's next event tries
+    // again. One event at a time: the emulation's uevent queue is short.
+    auto lastChange = std::chrono::steady_clock::now();
+    ASSERT_TRUE(waitUntil([&] {
+        const auto now = std::chrono::steady_clock::now();
+        if (listedUnreadable(chosen.uri()) && !listedWith(expected) &&
+            now - lastChange > std::chrono::milliseconds(500)) {
+            testbed().announce(chosen, "change");
+            lastChange = now;
+        }
+        return listedWith(expected);
+    })) << chosen.name() << " was never listed with: " << expected;
     EXPECT_TRUE(manager()->getDescriptors().empty());
     EXPECT_FALSE(any->isActive());
 
-    // The next event of the node starts the reader.
+    // Descriptors are free again: the next event of the node starts the reader.
+    linuxSyscallSpy::failEventfd(0, 0, 0);
     testbed().announce(chosen, "change");
     ASSERT_TRUE(Attached::waitFor(chosen.uri())) << chosen.uri() << " was never attached";
     ASSERT_TRUE(waitUntil([&] { return any->isActive(); }));
