@@ -1,5 +1,7 @@
 #include "linuxEvdevFrames.h"
 
+#include <time.h>
+
 #include <cstring>
 
 namespace travik {
@@ -23,12 +25,19 @@ EvdevEvent linuxEvdevFrames::button(int button, bool pressed) {
     return EvdevEvent{EV_KEY, code, pressed ? 1 : 0};
 }
 
+std::int64_t linuxEvdevFrames::nowUs() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
 void linuxEvdevFrames::encode(const EvdevEvent* events, std::size_t count, unsigned char* out,
-                              long seconds) {
+                              std::int64_t timeUs) {
     for (std::size_t i = 0; i < count; ++i) {
         input_event record;
         std::memset(&record, 0, sizeof(record));
-        record.time.tv_sec = seconds;
+        record.input_event_sec = static_cast<decltype(record.input_event_sec)>(timeUs / 1000000);
+        record.input_event_usec = static_cast<decltype(record.input_event_usec)>(timeUs % 1000000);
         record.type = events[i].type;
         record.code = events[i].code;
         record.value = events[i].value;
@@ -36,15 +45,36 @@ void linuxEvdevFrames::encode(const EvdevEvent* events, std::size_t count, unsig
     }
 }
 
+void linuxEvdevFrames::encode(const EvdevEvent* events, std::size_t count, unsigned char* out) {
+    encode(events, count, out, nowUs());
+}
+
+std::vector<unsigned char> linuxEvdevFrames::bytes(std::initializer_list<EvdevEvent> events) {
+    return bytes(std::vector<EvdevEvent>(events), nowUs());
+}
+
+std::vector<unsigned char> linuxEvdevFrames::bytes(const std::vector<EvdevEvent>& events) {
+    return bytes(events, nowUs());
+}
+
 std::vector<unsigned char> linuxEvdevFrames::bytes(std::initializer_list<EvdevEvent> events,
-                                                   long seconds) {
-    return bytes(std::vector<EvdevEvent>(events), seconds);
+                                                   std::int64_t timeUs) {
+    return bytes(std::vector<EvdevEvent>(events), timeUs);
 }
 
 std::vector<unsigned char> linuxEvdevFrames::bytes(const std::vector<EvdevEvent>& events,
-                                                   long seconds) {
+                                                   std::int64_t timeUs) {
     std::vector<unsigned char> out(events.size() * kRecordBytes);
-    encode(events.data(), events.size(), out.data(), seconds);
+    encode(events.data(), events.size(), out.data(), timeUs);
+    return out;
+}
+
+std::vector<unsigned char> linuxEvdevFrames::bytes(const std::vector<TimedFrame>& frames) {
+    std::vector<unsigned char> out;
+    for (const TimedFrame& frame : frames) {
+        const std::vector<unsigned char> one = bytes(frame.events, frame.timeUs);
+        out.insert(out.end(), one.begin(), one.end());
+    }
     return out;
 }
 

@@ -38,16 +38,32 @@ public:
     // or released.
     static EvdevEvent button(int button, bool pressed);
 
-    // Writes count records into out (count * kRecordBytes bytes), each stamped with seconds
-    // (readers of the node ignore the time fields). Allocates nothing, for writers that run
-    // while allocations are counted.
+    // Writes count records into out (count * kRecordBytes bytes), each stamped with timeUs
+    // (microseconds since the epoch: the kernel stamps every event of a frame with the
+    // CLOCK_REALTIME time at which it queued the frame). Allocates nothing, for writers that
+    // run while allocations are counted.
     static void encode(const EvdevEvent* events, std::size_t count, unsigned char* out,
-                       long seconds = 0);
-    // The records of the events as bytes.
+                       std::int64_t timeUs);
+    // The same, stamped with the wall clock at the call, as the kernel stamps a frame that
+    // arrives now.
+    static void encode(const EvdevEvent* events, std::size_t count, unsigned char* out);
+    // The records of the events as bytes, stamped with the wall clock at the call or with
+    // timeUs.
+    static std::vector<unsigned char> bytes(std::initializer_list<EvdevEvent> events);
+    static std::vector<unsigned char> bytes(const std::vector<EvdevEvent>& events);
     static std::vector<unsigned char> bytes(std::initializer_list<EvdevEvent> events,
-                                            long seconds = 0);
+                                            std::int64_t timeUs);
     static std::vector<unsigned char> bytes(const std::vector<EvdevEvent>& events,
-                                            long seconds = 0);
+                                            std::int64_t timeUs);
+
+    // One frame with the time the kernel gave it (microseconds since the epoch).
+    struct TimedFrame {
+        std::int64_t timeUs;
+        std::vector<EvdevEvent> events;
+    };
+    // The records of several frames, one after the other, each with its own time: what one
+    // read of a node returns when the kernel queued the frames before the reader woke up.
+    static std::vector<unsigned char> bytes(const std::vector<TimedFrame>& frames);
 
     // The frame a mouse sends for one report: a key event per button that changed between
     // buttonsBefore and buttonsAfter (left, right, middle, side, extra), REL_X and REL_Y when
@@ -57,6 +73,10 @@ public:
 
     // The event of the record at bytes (kRecordBytes of them).
     static EvdevEvent decode(const unsigned char* bytes);
+
+    // The wall clock (CLOCK_REALTIME) in whole microseconds since the epoch, as the kernel
+    // stamps events.
+    static std::int64_t nowUs();
 };
 
 }  // namespace emulation

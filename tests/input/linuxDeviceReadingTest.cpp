@@ -1,8 +1,8 @@
 // Reports read from the nodes of the machine emulated by umockdev: bytes
 // written into an emulated node as its hardware would write them reach the
 // callbacks of the system devices bound to it, one callback per evdev frame
-// or PS/2 packet, with the batch's time stamp. The tests of one node format
-// run over every fixture whose node delivers it.
+// or PS/2 packet (their time stamps: linuxReportTimesTest). The tests of one
+// node format run over every fixture whose node delivers it.
 
 #include <gtest/gtest.h>
 #include <linux/input.h>
@@ -68,7 +68,8 @@ TEST_P(linuxEvdevReadingTest, FramesAreOneCallbackEach) {
     ReportLog log;
     const DevicePtr device = bind(log);
     const TimeStamp::nanotime before = TimeStamp::now();
-    // Two frames in one write: one batch, two callbacks, one time stamp.
+    // Two frames in one write: one batch, two callbacks, each with the time the kernel gave its
+    // frame (here the same moment).
     write(evdevBytes({relX(3), relX(5), kSyn, relY(-2), left(1), kSyn}));
     ASSERT_TRUE(log.waitForCount(2));
     write(evdevBytes({relX(1), kSyn}));
@@ -285,9 +286,9 @@ TEST_P(linuxEvdevReadingTest, AThrowingCallbackDoesNotEndTheReader) {
 }
 
 TEST_P(linuxEvdevReadingTest, BatchFramesShareATimeStampThatFunctionsAccept) {
-    // Two frames of one batch reach a function with equal time stamps: no
-    // time passes between them. The functions that look at the time must
-    // give defined results.
+    // With the read time, two frames of one batch reach a function with
+    // equal time stamps: no time passes between them. The functions that
+    // look at the time must give defined results.
     const std::unique_ptr<DisplayDevice> display(DisplayDevice::create("dummy:?ppi=96"));
     for (const char* function : {"xorg:", "subpixel:?transFunc=constant%3A%3Fcdgain%3D2"}) {
         // Declared before the device, which is destroyed first.
@@ -295,7 +296,7 @@ TEST_P(linuxEvdevReadingTest, BatchFramesShareATimeStampThatFunctionsAccept) {
         std::vector<std::pair<double, double>> pixels;
         std::unique_ptr<TransferFunction> transfer;
         plugAndWait(fixture());
-        const DevicePtr device = make(fixture().uri());
+        const DevicePtr device = make(fixture().uri() + "?clock=read");
         transfer.reset(TransferFunction::create(function, device.get(), display.get()));
         log.onReport = [&](const Report& report) {
             double px = 0.0;

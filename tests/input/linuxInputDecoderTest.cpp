@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <linux/input.h>
 
+#include <cstdint>
 #include <initializer_list>
 #include <vector>
 
@@ -34,7 +35,7 @@ const Event kSyn = linuxEvdevFrames::syn();
 Event relX(int counts) { return linuxEvdevFrames::relX(counts); }
 Event relY(int counts) { return linuxEvdevFrames::relY(counts); }
 
-// Records with a time stamp: the decoder must not look at it.
+// Records with a time stamp (microseconds), which decides no frame's content.
 std::vector<unsigned char> bytesOf(std::initializer_list<Event> events) {
     return linuxEvdevFrames::bytes(events, 12345);
 }
@@ -93,6 +94,46 @@ TEST(linuxEvdevDecoderTest, OneFramePerSynReport) {
         decoder.decode(c.bytes.data(), c.bytes.size(), frames, nullptr, nullptr);
         EXPECT_EQ(frames, c.frames) << c.what;
     }
+}
+
+TEST(linuxEvdevDecoderTest, AFrameCarriesTheTimeOfItsSynReport) {
+    // The kernel stamps a frame's events alike; where they differ, the SYN_REPORT's time is
+    // the frame's. Seconds and microseconds both count.
+    std::vector<unsigned char> bytes;
+    for (const auto& piece : {linuxEvdevFrames::bytes({relX(3)}, 1000000),
+                              linuxEvdevFrames::bytes({kSyn}, 2000001),
+                              linuxEvdevFrames::bytes({relY(1), kSyn}, 1700000000999999),
+                              linuxEvdevFrames::bytes({kDropped, relX(9), kSyn}, 3000000),
+                              linuxEvdevFrames::bytes({relX(4), kSyn}, 3000250)}) {
+        bytes.insert(bytes.end(), piece.begin(), piece.end());
+    }
+    linuxEvdevDecoder decoder;
+    std::vector<linuxMotionFrame> frames;
+    decoder.decode(bytes.data(), bytes.size(), frames, nullptr, nullptr);
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(frames[0].kernelTime, 2000001000);
+    EXPECT_EQ(frames[1].kernelTime, 1700000000999999000);
+    EXPECT_EQ(frames[2].kernelTime, 3000250000) << "after a dropped span, the next frame's own";
+    EXPECT_EQ(frames[2].dx, 4);
+
+    // Stamps that no kernel writes (negative microseconds, seconds beyond a TimeStamp) give
+    // no time rather than an overflowed one.
+    const std::vector<unsigned char> forged = linuxEvdevFrames::bytes(
+        {{-1, {relX(1), kSyn}}, {INT64_MAX, {relX(2), kSyn}}, {-1000000, {relX(3), kSyn}}});
+    frames.clear();
+    decoder.decode(forged.data(), forged.size(), frames, nullptr, nullptr);
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(frames[0].kernelTime, TimeStamp::undef);
+    EXPECT_EQ(frames[1].kernelTime, TimeStamp::undef);
+    EXPECT_EQ(frames[2].kernelTime, -TimeStamp::one_second) << "before the epoch, but valid";
+
+    // PS/2 packets carry no time.
+    linuxPS2Decoder packets;
+    std::vector<linuxMotionFrame> packetFrames;
+    const unsigned char packet[] = {0x08, 1, 1};
+    packets.decode(packet, sizeof(packet), packetFrames);
+    ASSERT_EQ(packetFrames.size(), 1u);
+    EXPECT_EQ(packetFrames[0].kernelTime, TimeStamp::undef);
 }
 
 TEST(linuxEvdevDecoderTest, EventsSplitAcrossReadsAreCompletedNotGuessed) {

@@ -61,7 +61,7 @@ TEST_F(linuxSystemZevozozuDeviceTest, UrisOfUnboundDevices) {
         {"input:/dev/input/event5?cpi=800&hz=1000", false, false,
          "input:/dev/input/event5?cpi=800&hz=1000"},
         {"input:/dev/input/event9", true, false,
-         "input:/dev/input/event9?debugLevel=0&cpi=400&hz=125&buttons=3&seize=0"},
+         "input:/dev/input/event9?debugLevel=0&cpi=400&hz=125&buttons=3&seize=0&clock=kernel"},
         {"input:/dev/input/event9", false, false, "input:/dev/input/event9"},
         {"input://user:pw@/dev/input/event9?vendor=1#x", false, false, "input:/dev/input/event9"},
         {"input:/dev/input/event9?seize", false, false, "input:/dev/input/event9?seize=1"},
@@ -74,15 +74,22 @@ TEST_F(linuxSystemZevozozuDeviceTest, UrisOfUnboundDevices) {
         {"any:?vendor=0x9999&debugLevel=2&hz=500", false, false,
          "any:?vendor=39321&debugLevel=2&hz=500"},
         {"any:?vendor=0x9999&debugLevel=2&hz=500", true, true,
-         "any:?vendor=39321&debugLevel=2&cpi=400&hz=500&buttons=3&seize=0"},
+         "any:?vendor=39321&debugLevel=2&cpi=400&hz=500&buttons=3&seize=0&clock=kernel"},
         {"any:?product=5&seize=1", true, false,
-         "any:?product=5&debugLevel=0&cpi=400&hz=125&buttons=3&seize=1"},
+         "any:?product=5&debugLevel=0&cpi=400&hz=125&buttons=3&seize=1&clock=kernel"},
         // Five buttons are written whenever they are asked for; any other count reads as 3.
         {"input:/dev/input/event9?buttons=5", false, false, "input:/dev/input/event9?buttons=5"},
         {"input:/dev/input/event9?buttons=3", false, false, "input:/dev/input/event9"},
         {"input:/dev/input/event9?buttons=4", true, false,
-         "input:/dev/input/event9?debugLevel=0&cpi=400&hz=125&buttons=3&seize=0"},
+         "input:/dev/input/event9?debugLevel=0&cpi=400&hz=125&buttons=3&seize=0&clock=kernel"},
         {"any:?buttons=5&seize=1", false, true, "any:?buttons=5&seize=1"},
+        // The clock is written when asked for the read time; any other value reads as kernel.
+        {"input:/dev/input/event9?clock=read", false, false, "input:/dev/input/event9?clock=read"},
+        {"input:/dev/input/event9?clock=kernel", false, false, "input:/dev/input/event9"},
+        {"input:/dev/input/event9?clock=read", true, false,
+         "input:/dev/input/event9?debugLevel=0&cpi=400&hz=125&buttons=3&seize=0&clock=read"},
+        {"input:/dev/input/event9?clock=monotonic", true, false,
+         "input:/dev/input/event9?debugLevel=0&cpi=400&hz=125&buttons=3&seize=0&clock=kernel"},
     };
     for (const UriCase& c : cases) {
         const DevicePtr device = make(c.given);
@@ -116,12 +123,15 @@ TEST_P(linuxBoundUsbMouseTest, UrisOfBoundDevices) {
         {any, false, false, uri + "?cpi=800"},
         // ...and, across platforms, what it asks for.
         {any, false, true, "any:?" + vendor + "&cpi=800"},
-        {any, true, true, "any:?" + vendor + "&debugLevel=0&cpi=800&" + hz + "&buttons=3&seize=0"},
-        {"any:", true, false, uri + "?debugLevel=0&cpi=400&" + hz + "&buttons=3&seize=0"},
+        {any, true, true,
+         "any:?" + vendor + "&debugLevel=0&cpi=800&" + hz + "&buttons=3&seize=0&clock=kernel"},
+        {"any:", true, false,
+         uri + "?debugLevel=0&cpi=400&" + hz + "&buttons=3&seize=0&clock=kernel"},
         // A specific device appends the bound device's identity after its own query.
         {uri + "?hz=250", false, true, uri + "?" + vendor + "&" + product + "&hz=250"},
         {uri + "?seize=1", true, true,
-         uri + "?" + vendor + "&" + product + "&debugLevel=0&cpi=400&" + hz + "&buttons=3&seize=1"},
+         uri + "?" + vendor + "&" + product + "&debugLevel=0&cpi=400&" + hz +
+             "&buttons=3&seize=1&clock=kernel"},
     };
     for (const Case& c : cases) {
         const DevicePtr device = make(c.given);

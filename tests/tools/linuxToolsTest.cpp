@@ -8,6 +8,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <iomanip>
 #include <sstream>
@@ -221,21 +222,23 @@ TEST_F(linuxToolsTest, MonitorWritesEachReportWithTheFunctionsPixelsAsCsv) {
 
     const std::vector<std::string> lines = linesOf(monitor.output());
     ASSERT_EQ(lines.size(), 1 + kFrameCount) << monitor.output();
-    EXPECT_EQ(lines[0], "timestamp_ns,time,interval_ms,dx,dy,buttons,naive:?cdgain=2 px,"
-                        "naive:?cdgain=2 py,rate_hz");
+    EXPECT_EQ(lines[0], "timestamp_ns,time,interval_ms,latency_us,dx,dy,buttons,"
+                        "naive:?cdgain=2 px,naive:?cdgain=2 py,rate_hz");
     long previous = 0;
     for (std::size_t i = 0; i < kFrameCount; ++i) {
         const std::vector<std::string> row = fields(lines[i + 1]);
-        ASSERT_EQ(row.size(), 9u) << lines[i + 1];
+        ASSERT_EQ(row.size(), 10u) << lines[i + 1];
         const long timestamp = std::stol(row[0]);
         EXPECT_GE(timestamp, previous) << lines[i + 1];
         previous = timestamp;
         EXPECT_EQ(row[2].empty(), i == 0) << "the first report has no interval: " << lines[i + 1];
-        EXPECT_EQ(std::stoi(row[3]), kFrames[i].dx) << lines[i + 1];
-        EXPECT_EQ(std::stoi(row[4]), kFrames[i].dy) << lines[i + 1];
-        EXPECT_EQ(std::stoi(row[5]), kFrames[i].buttons) << lines[i + 1];
-        EXPECT_EQ(std::stoi(row[6]), 2 * kFrames[i].dx) << lines[i + 1];
-        EXPECT_EQ(std::stoi(row[7]), 2 * kFrames[i].dy) << lines[i + 1];
+        // Stamped by the kernel (here the emulation) before the monitor got it.
+        EXPECT_GE(std::stoll(row[3]), 0) << lines[i + 1];
+        EXPECT_EQ(std::stoi(row[4]), kFrames[i].dx) << lines[i + 1];
+        EXPECT_EQ(std::stoi(row[5]), kFrames[i].dy) << lines[i + 1];
+        EXPECT_EQ(std::stoi(row[6]), kFrames[i].buttons) << lines[i + 1];
+        EXPECT_EQ(std::stoi(row[7]), 2 * kFrames[i].dx) << lines[i + 1];
+        EXPECT_EQ(std::stoi(row[8]), 2 * kFrames[i].dy) << lines[i + 1];
     }
     // The summary goes to stderr in CSV mode: 3 + 5 - 4 + 1 = 5 and -1 + 2 + 7 + 1 = 9.
     EXPECT_NE(monitor.error().find("summary: 8 reports"), std::string::npos) << monitor.error();
@@ -244,18 +247,24 @@ TEST_F(linuxToolsTest, MonitorWritesEachReportWithTheFunctionsPixelsAsCsv) {
     EXPECT_NE(monitor.error().find("(dx 10, dy 18)"), std::string::npos) << monitor.error();
 }
 
+// The kernel's times of the frames written at once: 4 ms apart, the first 2 s before the write.
+const std::int64_t kBatchIntervalUs = 4000;
+const std::int64_t kBatchAgeUs = 2000000;
+
 // Every frame in one write: the reader delivers them in one batch, faster than the monitor's
-// main thread looks at the count.
+// main thread looks at the count. Each frame has its own kernel time (kBatchIntervalUs apart,
+// the first kBatchAgeUs before the write).
 void writeFramesAtOnce() {
-    std::vector<unsigned char> bytes;
+    std::vector<linuxEvdevFrames::TimedFrame> frames;
+    const std::int64_t firstUs = linuxEvdevFrames::nowUs() - kBatchAgeUs;
     int buttons = 0;
     for (const Frame& frame : kFrames) {
-        const std::vector<unsigned char> one = linuxEvdevFrames::bytes(
-            linuxEvdevFrames::report(frame.dx, frame.dy, buttons, frame.buttons));
-        bytes.insert(bytes.end(), one.begin(), one.end());
+        const std::int64_t timeUs = firstUs + kBatchIntervalUs * std::int64_t(frames.size());
+        frames.push_back({timeUs, linuxEvdevFrames::report(frame.dx, frame.dy, buttons,
+                                                           frame.buttons)});
         buttons = frame.buttons;
     }
-    linuxTestbed::shared().write(mouse().node(), bytes);
+    linuxTestbed::shared().write(mouse().node(), linuxEvdevFrames::bytes(frames));
 }
 
 TEST_F(linuxToolsTest, MonitorStopsAfterExactlyCountReportsWithColumnsPerFunction) {
@@ -274,19 +283,38 @@ TEST_F(linuxToolsTest, MonitorStopsAfterExactlyCountReportsWithColumnsPerFunctio
         ASSERT_EQ(monitor.finish(kWait), 0) << monitor.error();
         const std::vector<std::string> lines = linesOf(monitor.output());
         ASSERT_EQ(lines.size(), 1 + count) << "--count " << count << ":\n" << monitor.output();
-        EXPECT_EQ(lines[0], "timestamp_ns,time,interval_ms,dx,dy,buttons,naive:?cdgain=2 px,"
-                            "naive:?cdgain=2 py,naive:?cdgain=3 px,naive:?cdgain=3 py,rate_hz");
+        EXPECT_EQ(lines[0], "timestamp_ns,time,interval_ms,latency_us,dx,dy,buttons,"
+                            "naive:?cdgain=2 px,naive:?cdgain=2 py,naive:?cdgain=3 px,"
+                            "naive:?cdgain=3 py,rate_hz");
         for (std::size_t i = 0; i < count; ++i) {
             const std::vector<std::string> row = fields(lines[i + 1]);
-            ASSERT_EQ(row.size(), 11u) << lines[i + 1];
-            EXPECT_EQ(std::stoi(row[3]), kFrames[i].dx) << lines[i + 1];
-            EXPECT_EQ(std::stoi(row[6]), 2 * kFrames[i].dx) << lines[i + 1];
-            EXPECT_EQ(std::stoi(row[7]), 2 * kFrames[i].dy) << lines[i + 1];
-            EXPECT_EQ(std::stoi(row[8]), 3 * kFrames[i].dx) << lines[i + 1];
-            EXPECT_EQ(std::stoi(row[9]), 3 * kFrames[i].dy) << lines[i + 1];
+            ASSERT_EQ(row.size(), 12u) << lines[i + 1];
+            // The frames of one read, each with its kernel time: 4 ms apart, not 0.
+            if (i > 0) {
+                EXPECT_EQ(row[2], "4.000") << lines[i + 1];
+            }
+            // Read after the write, so at least the frame's age then; far less than a minute.
+            const long long latencyUs = std::stoll(row[3]);
+            EXPECT_GE(latencyUs, kBatchAgeUs - kBatchIntervalUs * std::int64_t(i)) << lines[i + 1];
+            EXPECT_LT(latencyUs, kBatchAgeUs + 60000000) << lines[i + 1];
+            EXPECT_EQ(std::stoi(row[4]), kFrames[i].dx) << lines[i + 1];
+            EXPECT_EQ(std::stoi(row[7]), 2 * kFrames[i].dx) << lines[i + 1];
+            EXPECT_EQ(std::stoi(row[8]), 2 * kFrames[i].dy) << lines[i + 1];
+            EXPECT_EQ(std::stoi(row[9]), 3 * kFrames[i].dx) << lines[i + 1];
+            EXPECT_EQ(std::stoi(row[10]), 3 * kFrames[i].dy) << lines[i + 1];
         }
         EXPECT_NE(monitor.error().find("summary: " + std::to_string(count) + " reports"),
                   std::string::npos)
+            << monitor.error();
+        // One distribution: every interval is 4 ms, and the rate is that of the median.
+        const std::string intervals =
+            count > 1 ? "intervals: median 4.000 ms, p90 4.000 ms, p99 4.000 ms, max 4.000 ms"
+                      : "intervals: - (";
+        EXPECT_NE(monitor.error().find(intervals), std::string::npos) << monitor.error();
+        EXPECT_NE(monitor.error().find(count > 1 ? "report rate: 250.0 Hz" : "report rate: -"),
+                  std::string::npos)
+            << monitor.error();
+        EXPECT_NE(monitor.error().find("latencies: median "), std::string::npos)
             << monitor.error();
         EXPECT_NE(monitor.error().find("[2] pixels travelled: "), std::string::npos);
     }
@@ -440,7 +468,9 @@ TEST_F(linuxToolsTest, MonitorPrintsLinesForPeopleAndASummaryOnCtrlC) {
     }
     const std::string summary = monitor.output().substr(monitor.output().find("summary:"));
     EXPECT_EQ(summary.find("summary: 8 reports in "), 0u) << summary;
-    EXPECT_NE(summary.find("report rate: mean "), std::string::npos) << summary;
+    EXPECT_NE(summary.find("intervals: median "), std::string::npos) << summary;
+    EXPECT_NE(summary.find("latencies: median "), std::string::npos) << summary;
+    EXPECT_NE(summary.find("report rate: "), std::string::npos) << summary;
     EXPECT_NE(summary.find("counts travelled: "), std::string::npos) << summary;
     EXPECT_NE(summary.find("(dx 5, dy 9), "), std::string::npos) << summary;
     EXPECT_NE(summary.find("mm at 400 cpi"), std::string::npos) << summary;

@@ -34,12 +34,16 @@ ToolCommandLine::Manual manual() {
         "Opens a zevozozu device (an input device that reports relative motion and buttons: a\n"
         "mouse or a touchpad), a display and one or more transfer functions, and prints one\n"
         "line per motion report: the time stamp (UTC), the interval since the previous\n"
-        "report, the counts dx and dy, the buttons held (L, R, M; S and E for the side and\n"
-        "extra buttons of a device URI with 'buttons=5'), the pixels each function makes of\n"
-        "the report, side by side, and a running estimate of the report rate. Interrupting it\n"
-        "(Ctrl-C), or the end of --duration or --count, prints a summary: the number of\n"
-        "reports, the mean and highest report rate, and the distance travelled in counts and\n"
-        "in pixels.\n"
+        "report, the latency (the time of arrival in the monitor's callback minus the\n"
+        "report's time stamp, in microseconds: with the device's 'clock=kernel', the\n"
+        "default, the time from the kernel to the application), the counts dx and dy, the\n"
+        "buttons held (L, R, M; S and E for the side and extra buttons of a device URI with\n"
+        "'buttons=5'), the pixels each function makes of the report, side by side, and a\n"
+        "running estimate of the report rate. Interrupting it (Ctrl-C), or the end of the\n"
+        "time of --duration or of the reports of --count, prints a summary: the number of\n"
+        "reports, the median, 90th and 99th percentile and maximum of the intervals and of\n"
+        "the latencies, the report rate of the median interval, and the distance travelled\n"
+        "in counts and in pixels.\n"
         "\n"
         "Every frame the device sends is a report, also one that carries no motion and\n"
         "changes none of the reported buttons: a turn of the wheel, or a side button of a\n"
@@ -72,9 +76,9 @@ ToolCommandLine::Manual manual() {
          "each in columns of its own, numbered in the order given.",
          true},
         {"csv", 0, "",
-         "Write comma-separated values: timestamp_ns, time, interval_ms, dx, dy, buttons\n"
-         "(1 left, 2 right, 4 middle; 8 side, 16 extra), then px and py of each function,\n"
-         "and rate_hz. The summary then goes to the standard error stream."},
+         "Write comma-separated values: timestamp_ns, time, interval_ms, latency_us, dx, dy,\n"
+         "buttons (1 left, 2 right, 4 middle; 8 side, 16 extra), then px and py of each\n"
+         "function, and rate_hz. The summary then goes to the standard error stream."},
         {"output", 'o', "FILE", "Write the reports to FILE instead of the standard output."},
         {"duration", 0, "SECONDS", "Stop after this time."},
         {"count", 0, "N", "Stop after exactly N reports."},

@@ -19,7 +19,8 @@ ZevozozuDevice* makeSystemDevice(const URI& uri) {
 ZevozozuDevice* makeDummyDevice(const URI& uri) { return new DummyZevozozuDevice(uri); }
 
 std::vector<DeviceScheme> buildTable() {
-    const KeyType Bool = KeyType::Bool, Int = KeyType::Int, Double = KeyType::Double;
+    const KeyType Bool = KeyType::Bool, Int = KeyType::Int, Double = KeyType::Double,
+                  Text = KeyType::Text;
     // The keys of every system device, whichever scheme found it.
     const std::vector<KeyInfo> systemKeys = {
         {"cpi", {}, Double, "", "400", "counts per inch (the device cannot tell)"},
@@ -31,6 +32,9 @@ std::vector<DeviceScheme> buildTable() {
          "(event nodes only)"},
         {"seize", {}, Bool, "", "false",
          "grab the device: no other reader (the X server neither) sees its motion"},
+        {"clock", {}, Text, "kernel, read", "kernel",
+         "report time stamps: the kernel's time of each frame, or the time of the read that "
+         "found it (mouse nodes carry no times: always the read time)"},
         {"debugLevel", {}, Int, "", "0", "above 0 the device manager lists the devices on stderr"},
     };
     // "any" adds its two identifiers in front. (Appended one by one rather than as a range: the

@@ -23,6 +23,13 @@ int reportedButtonsOf(const URI& uri) {
     return count == 5 ? kFiveButtons : kThreeButtons;
 }
 
+// "clock": only "read" asks for the read time; the key's check names any other value.
+bool kernelTimeOf(const URI& uri) {
+    std::string clock;
+    URI::getQueryArg(uri.query, "clock", &clock);
+    return clock != "read";
+}
+
 }  // namespace
 
 SystemZevozozuDevice::SystemZevozozuDevice(URI given)
@@ -31,6 +38,7 @@ SystemZevozozuDevice::SystemZevozozuDevice(URI given)
       resolution(-1.0),
       updateFrequency(-1.0),
       reportedButtons(reportedButtonsOf(given)),
+      kernelTime(kernelTimeOf(given)),
       vendorID(0),
       productID(0),
       debugLevel(0),

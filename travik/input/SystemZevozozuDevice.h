@@ -16,8 +16,10 @@
 // Settings read from the URI: "cpi" (double, counts per inch), "hz" (double,
 // reports per second), "buttons" (int: 5 reports the side and extra buttons
 // too, as 8 and 16; any other value the three of the callback's contract),
-// "debugLevel" (int; above 0 the manager lists devices on stderr), and for
-// the "any" form "vendor" and "product" (int, any base).
+// "clock" (text: "kernel", the default, or "read"; which time stamp the
+// reports carry, see linuxZevozozuDevice), "debugLevel" (int; above 0 the
+// manager lists devices on stderr), and for the "any" form "vendor" and
+// "product" (int, any base).
 //
 // Every frame of the bound device is a report, also one that changes none of
 // the buttons this device reports and carries no motion (a wheel turn, or a
@@ -93,6 +95,7 @@ protected:
     double resolution;         // fixed: counts per inch, -1 when unset
     double updateFrequency;    // fixed: reports per second, -1 when unset
     int reportedButtons;       // fixed: the button bits the callback gets (7, or 31 with 5)
+    bool kernelTime;           // fixed: reports carry the node's frame time ("clock" not "read")
     int vendorID;              // guarded
     int productID;             // guarded
     int debugLevel;            // guarded

@@ -300,8 +300,9 @@ void ZevozozuDeviceManager::activateDevice(SystemZevozozuDevice* device, Zevozoz
 
 // ---- Reports ----
 
-void ZevozozuDeviceManager::dispatchReport(ZevozozuDeviceData* data, TimeStamp::nanotime timestamp,
-                                           int dx, int dy, int buttons) {
+void ZevozozuDeviceManager::dispatchReport(ZevozozuDeviceData* data, TimeStamp::nanotime readTime,
+                                           TimeStamp::nanotime frameTime, int dx, int dy,
+                                           int buttons) {
     std::unique_lock<std::mutex> lock(stateMutex);
     // The devices bound when the report came; each is checked again before
     // its turn, since an earlier callback may have removed it. The copy goes
@@ -314,6 +315,9 @@ void ZevozozuDeviceManager::dispatchReport(ZevozozuDeviceData* data, TimeStamp::
     for (SystemZevozozuDevice* device : bound) {
         const auto& list = data->zevozozuList;
         if (std::find(list.begin(), list.end(), device) == list.end()) continue;
+        // Each device takes the time its own "clock" asks for.
+        const TimeStamp::nanotime timestamp =
+            device->kernelTime && frameTime != TimeStamp::undef ? frameTime : readTime;
         device->registerTimestamp(timestamp);
         const ZevozozuCallback function = device->callback;
         void* const context = device->callbackContext;

@@ -190,11 +190,15 @@ protected:
     int currentDebugLevel() const;
 
     // Hands one report to every system device bound to the record, in
-    // binding order: registerTimestamp(timestamp), then its callback if it
-    // has one, with the buttons that device reports (its "buttons" key). Called on the record's reader thread without stateMutex; the
-    // callbacks run without it.
-    void dispatchReport(ZevozozuDeviceData* data, TimeStamp::nanotime timestamp, int dx, int dy,
-                        int buttons);
+    // binding order: registerTimestamp(time), then its callback if it has
+    // one, with the buttons that device reports (its "buttons" key). The
+    // time is the report's own, frameTime (the time the node gave the frame),
+    // for a device whose "clock" asks for it, and readTime (when the reader
+    // read the frame) for the others and whenever frameTime is
+    // TimeStamp::undef (a node that gives none). Called on the record's
+    // reader thread without stateMutex; the callbacks run without it.
+    void dispatchReport(ZevozozuDeviceData* data, TimeStamp::nanotime readTime,
+                        TimeStamp::nanotime frameTime, int dx, int dy, int buttons);
 
     // The first record, in key order, whose uri equals the device's uri (all
     // nine members); null if none. Caller holds stateMutex.

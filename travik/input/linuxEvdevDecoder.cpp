@@ -24,6 +24,19 @@ int applyKey(int buttons, const input_event& event) {
     return event.value != 0 ? (buttons | bit) : (buttons & ~bit);
 }
 
+// The event's time stamp (seconds and microseconds of the descriptor's clock) in nanoseconds;
+// undef for a stamp no kernel writes (microseconds outside 0 to 999999, seconds outside the
+// range of a TimeStamp), which would overflow the conversion.
+TimeStamp::nanotime eventTime(const input_event& event) {
+    const long long seconds = event.input_event_sec;
+    const long long microseconds = event.input_event_usec;
+    if (microseconds < 0 || microseconds >= 1000000) return TimeStamp::undef;
+    if (seconds < TimeStamp::min / TimeStamp::one_second ||
+        seconds >= TimeStamp::max / TimeStamp::one_second)
+        return TimeStamp::undef;
+    return seconds * TimeStamp::one_second + microseconds * TimeStamp::one_microsecond;
+}
+
 }  // namespace
 
 linuxEvdevDecoder::linuxEvdevDecoder()
@@ -77,7 +90,7 @@ void linuxEvdevDecoder::handle(const input_event& event, std::vector<linuxMotion
             break;
         case EV_SYN:
             if (event.code == SYN_REPORT) {
-                frames.push_back(linuxMotionFrame{dx, dy, buttonState});
+                frames.push_back(linuxMotionFrame{dx, dy, buttonState, eventTime(event)});
                 dx = dy = 0;
             } else if (event.code == SYN_DROPPED) {
                 // The frame in progress is torn too.

@@ -8,7 +8,12 @@
 // are ignored, but every SYN_REPORT is a frame: one that carries neither
 // motion nor a button change (a wheel turn) is a frame of zero motion. The
 // frames carry all five buttons; each bound device takes the ones its
-// "buttons" key asks for (the manager's dispatch).
+// "buttons" key asks for (the manager's dispatch). Each frame carries the
+// time of its SYN_REPORT event: the kernel stamps every event of a frame at
+// the moment it queues the frame, so the SYN_REPORT's time is the frame's.
+// A stamp that no kernel writes (microseconds outside 0 to 999999, seconds
+// beyond the range of a TimeStamp) gives the frame no time (undef), and the
+// read time stands in for it.
 //
 // SYN_DROPPED (the kernel's buffer overflowed) tears the frame in progress:
 // that frame and every event up to and including the next SYN_REPORT are

@@ -32,6 +32,9 @@ double linuxZevozozuDevice::getUpdateFrequency(double* defaultValue) const {
 URI linuxZevozozuDevice::getURI(bool expanded, bool crossplatform) const {
     URI result = SystemZevozozuDevice::getURI(expanded, crossplatform);
     if (expanded || seize) URI::addQueryArg(result.query, "seize", seize ? 1 : 0);
+    if (expanded || !kernelTime) {
+        URI::addQueryArg(result.query, "clock", std::string(kernelTime ? "kernel" : "read"));
+    }
     return result;
 }
 

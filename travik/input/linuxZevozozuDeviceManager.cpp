@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <iostream>
 #include <stdexcept>
 #include <string>
@@ -284,6 +285,13 @@ void linuxZevozozuDeviceManager::checkFoundDevice(udev_device* device) {
                            unreadableNodeMessage(record->devicePath, error));
         return;
     }
+    if (record->readsEvents) {
+        // The kernel stamps events with the descriptor's clock: ask for the wall clock, that of
+        // TimeStamp::now(), rather than rely on the default. A refusal (emulated nodes answer
+        // ENOTTY, so do old kernels) leaves the default, which is that clock too.
+        int clock = CLOCK_REALTIME;
+        static_cast<void>(ioctl(record->fd, EVIOCSCLOCKID, &clock));
+    }
 
     // The reader first, so that a device whose reader cannot start (out of
     // descriptors or threads) is never registered: no device binds to it and
@@ -445,8 +453,10 @@ bool queryButtons(void* context, int* buttons) {
 }  // namespace
 
 void linuxZevozozuDeviceManager::readable(linuxZevozozuDeviceData* record) {
-    // One time stamp for the whole batch, taken before the first read.
-    const TimeStamp::nanotime timestamp = TimeStamp::now();
+    // The read time, one for the whole batch, taken before the first read;
+    // evdev frames also carry the kernel's time of each frame, and each
+    // bound device takes the one its "clock" key asks for (dispatchReport).
+    const TimeStamp::nanotime readTime = TimeStamp::now();
     unsigned char buffer[kReadBytes];
     for (;;) {
         const ssize_t count = read(record->fd, buffer, sizeof(buffer));
@@ -462,7 +472,8 @@ void linuxZevozozuDeviceManager::readable(linuxZevozozuDeviceData* record) {
             // a report does not wait for the system call that finds the node
             // empty (one read holds a whole batch as the kernel queued it).
             for (const linuxMotionFrame& frame : record->frames) {
-                dispatchReport(record, timestamp, frame.dx, frame.dy, frame.buttons);
+                dispatchReport(record, readTime, frame.kernelTime, frame.dx, frame.dy,
+                               frame.buttons);
             }
             continue;
         }

@@ -18,10 +18,12 @@
 // on stderr with the remedy, and opened again at the next udev "add" or
 // "change" event of the node or of the mouse node that led to it; its
 // "remove" forgets it.
-// Every report is delivered with the time the reader took when it woke up:
-// all frames that one read batch holds share that time stamp (so a rate
-// estimate counts their repeats nowhere, and a function that looks at the
-// time between reports sees 0 between them).
+// Every frame keeps two times: the time the reader took when it woke up,
+// shared by all the frames of one read batch, and for event nodes the
+// kernel's time of the frame's SYN_REPORT (each descriptor's clock is set to
+// CLOCK_REALTIME; a node that refuses keeps its default, the same clock).
+// Each bound device gets the one its "clock" key asks for (see
+// linuxZevozozuDevice); PS/2 packets carry only the read time.
 //
 // Threads: the event thread (started by the constructor) runs the start-up
 // enumeration and then the hot-plug monitor; arrival listeners and matching
