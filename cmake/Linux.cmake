@@ -10,3 +10,14 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(LIBUDEV REQUIRED IMPORTED_TARGET libudev)
 
 target_link_libraries(dararuduv_objects PUBLIC PkgConfig::LIBUDEV)
+
+# The replay: device reads recording files (YAML) with libyaml, linked privately like libudev.
+# The device is part of every build (no build without it), so a missing libyaml stops the
+# configuration here rather than leaving a scheme that cannot work.
+pkg_check_modules(LIBYAML QUIET IMPORTED_TARGET yaml-0.1)
+if(NOT LIBYAML_FOUND)
+  message(FATAL_ERROR "libyaml (pkg-config module yaml-0.1) was not found: the replay: device "
+                      "reads recordings with it. Install Debian's libyaml-dev "
+                      "(scripts/install-deps does) and configure again.")
+endif()
+target_link_libraries(dararuduv_objects PUBLIC PkgConfig::LIBYAML)

@@ -129,7 +129,7 @@ bool isSafeDeviceURI(const std::string& text) {
     const std::string resolved = withEnvironmentFallback(text, "ZEVOZOZU_DEVICE");
     if (resolved.empty()) return false;  // "any:?debugLevel=1"
     const URI uri(resolved);
-    return uri.scheme != "any" && uri.scheme != "input";
+    return uri.scheme != "any" && uri.scheme != "input" && uri.scheme != "replay";
 }
 
 bool isSafeDisplayURI(const std::string& text) {

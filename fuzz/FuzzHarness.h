@@ -9,7 +9,7 @@
 //   scheme "system" (which reads and may change the server's pointer acceleration);
 // - read files other than the ones the target writes itself: a composition names its chain
 //   file, and nested chain files could be any file of the machine (a device node that never
-//   ends, a terminal that blocks).
+//   ends, a terminal that blocks); a "replay" device names its recording.
 // isSafeDeviceURI, isSafeDisplayURI and isSafeFunctionURI tell which texts avoid these (the
 // targets skip the others), and the platform guard (PlatformGuard.cpp) makes the first two
 // impossible anyway: udev_new and XOpenDisplay return null in the fuzz executables, so a route
@@ -55,7 +55,8 @@ void check(bool holds, const char* property, const std::string& detail = std::st
 void initialize();
 
 // URI texts the factories may be given. A device or display text is safe when its scheme (as
-// the factory resolves it, environment fallback included) is "dummy" or unknown. A function
+// the factory resolves it, environment fallback included) is "dummy" or unknown ("replay",
+// which reads the file it names, is not). A function
 // text is safe unless it, or a function nested in it (a "subpixel" inner function, the lines
 // of the chain file `allowedChainFile`), uses "system", names a chain file other than
 // `allowedChainFile`, or holds a NUL byte in a file name it reads.

@@ -62,7 +62,9 @@ foreach(source IN LISTS test_sources)
   endif()
   file(STRINGS ${source} umockdev_tag REGEX "@Tag\\(\"umockdev\"\\)")
   file(STRINGS ${source} xvfb_tag REGEX "@Tag\\(\"xvfb\"\\)")
-  set(command ${Java_JAVA_EXECUTABLE} -Xcheck:jni)
+  # The recordings that the replay: device's test plays.
+  set(command ${Java_JAVA_EXECUTABLE} -Xcheck:jni
+              -Ddararuduv.test.recordings=${PROJECT_SOURCE_DIR}/tests/fixtures/recordings)
   set(labels java)
   set(environment "LC_ALL=C.UTF-8")
   set(fixtures)

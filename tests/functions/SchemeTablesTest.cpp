@@ -110,7 +110,7 @@ TEST(SchemeTablesTest, FactoriesDispatchInTheTablesOrder) {
     EXPECT_EQ(names(functionSchemes()),
               (std::vector<std::string>{"system", "osx", "windows", "xorg", "interp", "subpixel",
                                         "constant", "naive", "sigmoid", "composition"}));
-    EXPECT_EQ(names(zevozozuDeviceSchemes()), (std::vector<std::string>{"any", "input", "dummy"}));
+    EXPECT_EQ(names(zevozozuDeviceSchemes()), (std::vector<std::string>{"any", "input", "replay", "dummy"}));
     EXPECT_EQ(names(displayDeviceSchemes()),
               (std::vector<std::string>{"any", "xorgdisplay", "dummy"}));
     // TransferFunction::schemes() is not derived from the table: TransferFunctionTest holds it
@@ -167,6 +167,10 @@ TEST(SchemeTablesTest, DocumentedDefaultsAreTheValuesWrittenBack) {
         for (const KeyInfo& key : scheme.keys) {
             std::string written;
             if (!URI::getQueryArg(expanded.query, key.name, &written)) continue;
+            // A default in words ("recorded") is no value to compare.
+            const bool numeric = key.type != KeyType::Bool && key.type != KeyType::Text;
+            if (numeric && key.defaultValue.find_first_not_of("0123456789.-") != std::string::npos)
+                continue;
             SCOPED_TRACE(scheme.name + " " + key.name + "=" + written);
             if (key.type == KeyType::Bool) {
                 bool documented = false, value = false;
@@ -174,6 +178,8 @@ TEST(SchemeTablesTest, DocumentedDefaultsAreTheValuesWrittenBack) {
                 ASSERT_TRUE(URI::getQueryArg(query, "k", &documented));
                 URI::getQueryArg(expanded.query, key.name, &value);
                 EXPECT_EQ(value, documented);
+            } else if (key.type == KeyType::Text) {
+                EXPECT_EQ(written, key.defaultValue);
             } else {
                 EXPECT_EQ(std::stod(written), std::stod(key.defaultValue));
             }
@@ -189,7 +195,12 @@ TEST(SchemeTablesTest, DocumentedDefaultsAreTheValuesWrittenBack) {
     }
     for (const SchemeInfo& scheme : zevozozuDeviceSchemes()) {
         if (!scheme.needs.empty()) continue;
-        std::unique_ptr<ZevozozuDevice> device(ZevozozuDevice::create(scheme.name + ":"));
+        // A replay needs its recording.
+        const std::string uri =
+            scheme.name == "replay"
+                ? "replay:" TRAVIK_TEST_FIXTURES "/recordings/plain-two-frames.yml"
+                : scheme.name + ":";
+        std::unique_ptr<ZevozozuDevice> device(ZevozozuDevice::create(uri));
         check(scheme, device->getURI(true, false));
     }
     for (const SchemeInfo& scheme : displayDeviceSchemes()) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -71,10 +72,13 @@ const SchemeInfo* findScheme(const std::vector<SchemeInfo>& schemes, const std::
 }
 
 // "<scheme>:?<query>" for every hostile query of every key of the schemes that need nothing.
-std::vector<std::string> hostileTextsOf(const std::vector<SchemeInfo>& schemes) {
+// "replay" is left out: it needs a recording, and refuses values the dummies take (see
+// ReplayDeviceRefusesOrKeepsEveryValueOfEveryKey).
+std::vector<std::string> hostileTextsOf(const std::vector<SchemeInfo>& schemes,
+                                        bool replay = false) {
     std::vector<std::string> texts;
     for (const SchemeInfo& scheme : schemes) {
-        if (!scheme.needs.empty()) continue;
+        if (!scheme.needs.empty() || (scheme.name == "replay") != replay) continue;
         for (const std::string& key : spellingsOf(scheme))
             for (const std::string& value : hostileValues())
                 for (const std::string& query : queriesFor(key, value))
@@ -151,6 +155,31 @@ protected:
     std::unique_ptr<ZevozozuDevice> mouse;
     std::unique_ptr<DisplayDevice> screen;
 };
+
+TEST_F(HostileValuesTest, ReplayDeviceRefusesOrKeepsEveryValueOfEveryKey) {
+    const std::string file = TRAVIK_TEST_FIXTURES "/recordings/plain-two-frames.yml";
+    std::size_t refused = 0, kept = 0;
+    for (std::string text : hostileTextsOf(zevozozuDeviceSchemes(), true)) {
+        text.replace(0, std::string("replay:").size(), "replay:" + file);
+        std::unique_ptr<ZevozozuDevice> device;
+        try {
+            device.reset(ZevozozuDevice::create(text));
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("replay: key"), std::string::npos) << e.what();
+            ++refused;
+            continue;
+        }
+        const double cpi = device->getResolution(), hz = device->getUpdateFrequency();
+        EXPECT_TRUE(std::isfinite(cpi) && cpi > 0) << text;
+        EXPECT_TRUE(std::isfinite(hz) && hz > 0) << text;
+        const std::string expanded = device->getURI(true, false).asString();
+        std::unique_ptr<ZevozozuDevice> again(ZevozozuDevice::create(expanded));
+        EXPECT_EQ(again->getURI(true, false).asString(), expanded) << text;
+        ++kept;
+    }
+    EXPECT_GT(refused, 0u);
+    EXPECT_GT(kept, 0u);
+}
 
 TEST_F(HostileValuesTest, DummyDevicesTakeEveryValueOfEveryKey) {
     // Every device and display scheme that needs no hardware, with every key of its table.

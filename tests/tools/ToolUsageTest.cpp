@@ -14,7 +14,7 @@ namespace test {
 namespace {
 
 const char* const kTools[] = {"dararuduv-list", "dararuduv-monitor", "dararuduv-plot",
-                              "dararuduv-demo"};
+                              "dararuduv-demo", "dararuduv-replay"};
 
 TEST(ToolUsageTest, HelpPrintsTheManualOfEachTool) {
     for (const char* tool : kTools) {
@@ -116,6 +116,15 @@ const BadUsage kBadUsage[] = {
     {"dararuduv-plot", {}, "missing FUNCTION-URI"},
     {"dararuduv-list", {"input:/dev/input/event5"}, "unexpected argument 'input:/dev/input/event5'"},
     {"dararuduv-monitor", {"sigmoid:"}, "unexpected argument 'sigmoid:'"},
+    {"dararuduv-replay", {"--function", "sigmoid:"}, "FILE"},
+    {"dararuduv-replay", {TRAVIK_TEST_FIXTURES "/recordings/plain-two-frames.yml"},
+     "no --function given"},
+    {"dararuduv-replay", {"/nonexistent-dir/r.yml", "--function", "sigmoid:"},
+     "replay: /nonexistent-dir/r.yml: cannot open the file"},
+    {"dararuduv-replay",
+     {TRAVIK_TEST_FIXTURES "/recordings/plain-two-frames.yml", "--function", "sigmoid:",
+      "--device-cpi", "0"},
+     "--device-cpi '0': out of range"},
     // Texts that are no URI.
     {"dararuduv-plot", {"sigmoid"}, "FUNCTION-URI 'sigmoid': not a URI"},
     {"dararuduv-plot", {"--device", "dummy", "sigmoid:"}, "--device 'dummy': not a URI"},

@@ -12,7 +12,7 @@ function(expect text what)
 endfunction()
 
 install_into_scratch_prefix(${BUILD_DIR} ${WORK_DIR})
-set(tools dararuduv-list dararuduv-monitor dararuduv-plot)
+set(tools dararuduv-list dararuduv-monitor dararuduv-plot dararuduv-replay)
 if(WITH_DEMO)
   list(APPEND tools dararuduv-demo)
   foreach(file simulated-mouse.umockdev simulated-mouse.path)

@@ -16,6 +16,8 @@ ZevozozuDevice* makeSystemDevice(const URI& uri) {
     return createPlatformDevice(uri);
 }
 
+ZevozozuDevice* makeReplayDevice(const URI& uri) { return createReplayDevice(uri); }
+
 ZevozozuDevice* makeDummyDevice(const URI& uri) { return new DummyZevozozuDevice(uri); }
 
 std::vector<DeviceScheme> buildTable() {
@@ -55,6 +57,23 @@ std::vector<DeviceScheme> buildTable() {
           "one attached device (`event5`, `mouse8`, `mice`), as `dararuduv-list` names it", "",
           {}, "input devices", systemKeys},
          &makeSystemDevice},
+        {{"replay", "replay:/path/to/recording.yml",
+          "plays a recording (`libinput record`'s format, as `dararuduv-record` writes it) "
+          "through the callback, frame by frame with the recorded intervals",
+          "", {}, "", {
+              {"speed", {}, Double, "", "1",
+               "divides the recorded intervals; 0 plays as fast as the callback returns (the "
+               "time stamps keep the recorded intervals)"},
+              {"loop", {}, Bool, "", "false", "start again after the last frame"},
+              {"cpi", {}, Double, "", "recorded",
+               "counts per inch; otherwise the recording's \"cpi\" comment, else 400"},
+              {"hz", {}, Double, "", "recorded",
+               "reports per second; otherwise the recording's median interval, else 125"},
+              {"times", {}, Text, "now, original", "now",
+               "\"now\" stamps the first frame with the start of playback; \"original\" with "
+               "the recording's first-event-time comment, else the file's times from 0"},
+          }},
+         &makeReplayDevice},
         {{"dummy", "dummy:", "a device that never reports, described by its keys", "", {}, "",
           {{"cpi", {"dpi"}, Int, "", "400", "counts per inch"},
            {"hz", {}, Int, "", "125", "reports per second"}}},

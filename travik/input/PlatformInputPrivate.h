@@ -2,6 +2,7 @@
 // without naming a platform. travik/input/CMakeLists.txt picks the files that implement them by
 // name:
 // - createPlatformDevice: linuxZevozozuDevice.cpp (every build);
+// - createReplayDevice: linuxReplayZevozozuDevice.cpp (every build);
 // - createPlatformManager: linuxZevozozuDeviceManager.cpp (every build);
 // - releaseTouchpadGrab: xorgInputDeviceProperties.cpp in builds with X11, otherwise the
 //   stand-in noXInputDeviceProperties.cpp.
@@ -12,6 +13,7 @@ namespace travik {
 
 class SystemZevozozuDevice;
 class URI;
+class ZevozozuDevice;
 class ZevozozuDeviceManager;
 
 namespace detail {
@@ -20,6 +22,11 @@ namespace detail {
 // owned by the caller; what ZevozozuDevice::create makes for these schemes. Constructor errors
 // propagate.
 SystemZevozozuDevice* createPlatformDevice(const URI& uri);
+
+// The device of a "replay" URI, which plays a recording file through its callback (on Linux a
+// linuxReplayZevozozuDevice), owned by the caller. Unreadable or malformed files and keys out of
+// range throw std::runtime_error.
+ZevozozuDevice* createReplayDevice(const URI& uri);
 
 // The platform's device manager, made once by ZevozozuDeviceManager::get() (which owns it for
 // the life of the process). Construction errors propagate.
