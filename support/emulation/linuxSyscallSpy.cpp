@@ -134,7 +134,11 @@ extern "C" int ioctl(int fd, unsigned long request, ...) noexcept {
         // An int argument: its low 32 bits.
         const long value = static_cast<int>(reinterpret_cast<long>(argument));
         grabs.push_back(GrabRequest{fd, value});
-    } else if (isKeyStateRequest(request) && keyState.load() >= 0) {
+    } else if (isKeyStateRequest(request) && keyState.load() < 0) {
+        // A node that cannot tell its key state (the emulation would answer "nothing held").
+        errno = ENOTTY;
+        return -1;
+    } else if (isKeyStateRequest(request)) {
         unsigned char* bits = static_cast<unsigned char*>(argument);
         std::memset(bits, 0, _IOC_SIZE(request));
         const int held = keyState.load();

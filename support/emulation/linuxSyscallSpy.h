@@ -4,8 +4,7 @@
 // - it counts the wake-ups and reads of the descriptors of watched terminals (see
 //   linuxEmulatedNode::terminal), and can make those reads fail as a broken or unplugged
 //   device's do;
-// - it records the EVIOCGRAB requests, and can answer EVIOCGKEY, which the emulated nodes
-//   cannot;
+// - it records the EVIOCGRAB requests, and answers EVIOCGKEY with chosen buttons or fails it;
 // - it can fail eventfd, as a process out of descriptors would.
 //
 // The same object library interposes open (linuxOpenDenial.h), for nodes the process may not
@@ -56,7 +55,8 @@ public:
     static std::vector<GrabRequest> grabRequests();
     static void clearGrabRequests();
     // EVIOCGKEY from now on succeeds with exactly these buttons held (bits 1 left, 2 right,
-    // 4 middle); a negative value passes it on to the emulation, which fails it.
+    // 4 middle); a negative value (the start) makes it fail with ENOTTY, as a node that cannot
+    // tell (the emulation itself answers "nothing held", linuxEvdevQueries).
     static void answerKeyState(int buttons);
     // The next count calls of eventfd with exactly these flags fail with error (EMFILE: out
     // of descriptors) without being made; 0 ends it. (The flags tell the library's calls,

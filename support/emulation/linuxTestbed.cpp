@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "linuxEvdevQueries.h"
+
 namespace travik {
 namespace emulation {
 
@@ -79,6 +81,7 @@ void linuxTestbed::load(const linuxFixture& fixture) {
             throw std::runtime_error("linuxTestbed: cannot add fixture " + fixture.name() + ": " +
                                      message);
         }
+        linuxEvdevQueries::attach(testbed, fixture);
         loaded_.emplace(fixture.name(), fixture);
     }
     plugged_.insert(fixture.name());

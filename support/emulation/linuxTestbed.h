@@ -6,7 +6,9 @@
 // Create the testbed before anything starts the library's device manager (the first system
 // zevozozu device): a manager started outside it never sees its devices.
 //
-// Loading a fixture adds its devices; the testbed reports their arrival to whoever listens.
+// Loading a fixture adds its devices; the testbed reports their arrival to whoever listens. Its
+// event nodes answer the evdev queries that describe a device (linuxEvdevQueries), in this
+// process and in every process started under it.
 // umockdev cannot remove a device and add one of the same node again, so after that plug and
 // unplug send "add" and "remove" uevents of its "input" devices (the only ones the library's
 // monitor follows). The emulation aborts when more uevents wait than a datagram socket queues

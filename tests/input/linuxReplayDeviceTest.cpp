@@ -257,9 +257,9 @@ TEST(RecordingReader, RefusesMalformedFilesNamingTheLine) {
         {recordingWith("    - [-1, 0, 2, 0, 1]\n"), "7: sec \"-1\""},
         {recordingWith("    - [0, 0, 70000, 0, 1]\n"), "7: type \"70000\""},
         {recordingWith("    - 5\n"), "7: an evdev event is not a list"},
-        {recordingWith("    - [0, 0, 0, 0, 0]\n", "# dararuduv: first-event-time: noon\n"),
-         "1: first-event-time \"noon\" is not a time"},
-        {recordingWith("    - [0, 0, 0, 0, 0]\n", "#\n# dararuduv: cpi: -4\n"),
+        {recordingWith("    - [0, 0, 0, 0, 0]\n", "# dararuduv-first-event: noon\n"),
+         "1: first-event \"noon\" is not a time"},
+        {recordingWith("    - [0, 0, 0, 0, 0]\n", "#\n# dararuduv-cpi: -4\n"),
          "2: cpi \"-4\" is not a count per inch"},
     };
     for (const Case& c : cases) {
@@ -276,12 +276,12 @@ TEST(RecordingReader, RefusesMalformedFilesNamingTheLine) {
 TEST(RecordingReader, ReadsEventsHeaderAndIgnoresUnknownKeys) {
     const detail::linuxRecording recording = detail::parseLinuxRecording(
         recordingWith("    - [1, 20, 2, 0, -7]\n    - [1, 20, 0, 0, 0]\n  - hid: {time: [1, 2]}\n",
-                      "# dararuduv: first-event-time: 1700000000000000000\n"
-                      "# dararuduv: cpi: 1200.5\n# dararuduv: uri: input:/dev/input/event1\n") +
+                      "# dararuduv-first-event: 1700000000.000001 (2023-11-14 22:13:20.000001 UTC)\n"
+                      "# dararuduv-cpi: 1200.5\n# dararuduv-uri: input:/dev/input/event1\n") +
             "  quirks: [a]\nextra: {b: 1}\n",
         "f.yml");
     EXPECT_EQ(recording.node, "/dev/input/event1");
-    EXPECT_EQ(recording.firstEventTime, 1700000000000000000LL);
+    EXPECT_EQ(recording.firstEventTime, 1700000000000001000LL);
     EXPECT_EQ(recording.cpi, 1200.5);
     ASSERT_EQ(recording.events.size(), 2u);
     EXPECT_EQ(recording.events[0].timeUs, 1000020);

@@ -69,6 +69,8 @@ public:
 
     std::string output() const;
     std::string error() const;
+    // The child's process ID (for looking at its descriptors in /proc).
+    pid_t processID() const { return pid; }
 
 private:
     void drain(int fd, std::string* sink);

@@ -54,6 +54,9 @@ const Refused kRefused[] = {
     {"dararuduv-monitor", {"--display", "dummy:?ppi=110", "--device", "dummy:?hz=fast"},
      "dararuduv-monitor: --device 'dummy:?hz=fast': dummy: key 'hz' = 'fast' is not an int "
      "(decimal, 0x hexadecimal or 0 octal)\n"},
+    {"dararuduv-record", {"--device", "dummy:?hz=fast"},
+     "dararuduv-record: --device 'dummy:?hz=fast': dummy: key 'hz' = 'fast' is not an int "
+     "(decimal, 0x hexadecimal or 0 octal)\n"},
     {"dararuduv-monitor", {"--device", "dummy:", "--display", "dummy:?ppi=110", "--function",
                            "subpixel:?cardinality=10"},
      "dararuduv-monitor: --function 'subpixel:?cardinality=10': subpixel: missing required key "

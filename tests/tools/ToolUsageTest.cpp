@@ -14,7 +14,8 @@ namespace test {
 namespace {
 
 const char* const kTools[] = {"dararuduv-list", "dararuduv-monitor", "dararuduv-plot",
-                              "dararuduv-demo", "dararuduv-replay"};
+                              "dararuduv-demo", "dararuduv-replay",
+                              "dararuduv-record"};
 
 TEST(ToolUsageTest, HelpPrintsTheManualOfEachTool) {
     for (const char* tool : kTools) {
@@ -112,6 +113,8 @@ const BadUsage kBadUsage[] = {
     {"dararuduv-monitor", {"--count", "0"}, "--count '0': out of range"},
     {"dararuduv-plot", {"--max-counts", "ten", "sigmoid:"}, "--max-counts 'ten': not a whole number"},
     {"dararuduv-demo", {"--duration", "nan"}, "--duration 'nan': not a number"},
+    {"dararuduv-record", {"--count", "0"}, "--count '0': out of range"},
+    {"dararuduv-record", {"--duration", "-1"}, "--duration '-1': out of range"},
     // Operands.
     {"dararuduv-plot", {}, "missing FUNCTION-URI"},
     {"dararuduv-list", {"input:/dev/input/event5"}, "unexpected argument 'input:/dev/input/event5'"},
@@ -125,12 +128,14 @@ const BadUsage kBadUsage[] = {
      {TRAVIK_TEST_FIXTURES "/recordings/plain-two-frames.yml", "--function", "sigmoid:",
       "--device-cpi", "0"},
      "--device-cpi '0': out of range"},
+    {"dararuduv-record", {"input:/dev/input/event5"}, "unexpected argument 'input:/dev/input/event5'"},
     // Texts that are no URI.
     {"dararuduv-plot", {"sigmoid"}, "FUNCTION-URI 'sigmoid': not a URI"},
     {"dararuduv-plot", {"--device", "dummy", "sigmoid:"}, "--device 'dummy': not a URI"},
     {"dararuduv-plot", {"--display=:0", "sigmoid:"}, "--display ':0': not a URI"},
     {"dararuduv-monitor", {"--function", "2x:"}, "--function '2x:': not a URI"},
     {"dararuduv-demo", {"--display", "dummy"}, "--display 'dummy': not a URI"},
+    {"dararuduv-record", {"--device", "event5"}, "--device 'event5': not a URI"},
     {"dararuduv-demo", {"constant?cdgain=2"}, "FUNCTION-URI 'constant?cdgain=2': not a URI"},
     // URIs that the factories refuse, with the factory's own words.
     {"dararuduv-plot", {"bogus:?x=1"}, "FUNCTION-URI 'bogus:?x=1': Unsupported function: bogus:?x=1"},

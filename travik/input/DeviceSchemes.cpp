@@ -71,7 +71,7 @@ std::vector<DeviceScheme> buildTable() {
                "reports per second; otherwise the recording's median interval, else 125"},
               {"times", {}, Text, "now, original", "now",
                "\"now\" stamps the first frame with the start of playback; \"original\" with "
-               "the recording's first-event-time comment, else the file's times from 0"},
+               "the recording's first-event comment, else the file's times from 0"},
           }},
          &makeReplayDevice},
         {{"dummy", "dummy:", "a device that never reports, described by its keys", "", {}, "",

@@ -152,20 +152,26 @@ private:
     yaml_document_t& document;
 };
 
-// True when text is the TimeStamp text form of value or a count of nanoseconds.
+// The wall-clock time of the recorder's "first-event" line: seconds since the epoch, a dot and
+// exactly six digits of microseconds; what follows a space (the same moment as a UTC date, for
+// people) is not read.
 bool readsAsTime(const std::string& text, TimeStamp::nanotime* value) {
-    const TimeStamp::nanotime parsed = TimeStamp::string2int(text);
-    if (parsed == TimeStamp::undef || text.empty()) return false;
-    const bool digits = text.find_first_not_of("0123456789") == std::string::npos;
-    if (!digits && TimeStamp::int2string(parsed) != text) return false;
-    *value = parsed;
+    const std::string number = text.substr(0, text.find(' '));
+    const std::size_t dot = number.find('.');
+    if (dot == std::string::npos || dot == 0 || dot > 12 || number.size() != dot + 7 ||
+        number.find_first_not_of("0123456789", 0) != dot ||
+        number.find_first_not_of("0123456789", dot + 1) != std::string::npos)
+        return false;
+    const long long seconds = std::stoll(number.substr(0, dot));
+    const long long microseconds = std::stoll(number.substr(dot + 1));
+    *value = seconds * TimeStamp::one_second + microseconds * TimeStamp::one_microsecond;
     return true;
 }
 
-// The "# dararuduv: KEY: VALUE" lines.
+// The "# dararuduv-KEY: VALUE" lines of the recorder's header comment.
 void readHeaderComments(const std::string& text, const std::string& path,
                         linuxRecording& recording) {
-    static const std::string prefix = "# dararuduv: ";
+    static const std::string prefix = "# dararuduv-";
     bool haveTime = false, haveCpi = false;
     std::size_t line = 1;
     for (std::size_t start = 0; start < text.size(); ++line) {
@@ -179,10 +185,10 @@ void readHeaderComments(const std::string& text, const std::string& path,
             const std::string key = rest.substr(0, colon);
             const std::string value = colon == std::string::npos ? "" : rest.substr(colon + 2);
             const std::string where = "replay: " + path + ":" + std::to_string(line) + ": ";
-            if (key == "first-event-time" && !haveTime) {
+            if (key == "first-event" && !haveTime) {
                 if (!readsAsTime(value, &recording.firstEventTime))
-                    throw std::runtime_error(where + "first-event-time \"" + value +
-                                             "\" is not a time (YYYY-MM-DDThh:mm:ss.nnnnnnnnnZ)");
+                    throw std::runtime_error(where + "first-event \"" + value +
+                                             "\" is not a time (seconds.microseconds)");
                 haveTime = true;
             } else if (key == "cpi" && !haveCpi) {
                 char* stop = nullptr;

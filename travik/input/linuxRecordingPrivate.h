@@ -10,11 +10,11 @@
 //   and value a 32-bit integer. The times are those of the file: relative to its first event.
 // - every other key (`ndevices`, `libinput`, `system`, `evdev.codes`, `udev`, `hid` entries, ...)
 //   is ignored, as the format asks of its readers.
-// - whole-line comments of the form "# dararuduv: KEY: VALUE" anywhere in the file (the recorder
-//   writes them in its header comment; YAML itself drops comments): "first-event-time" (the
-//   wall-clock time of the first event, TimeStamp's text form or a count of nanoseconds) and
-//   "cpi" (counts per inch, above 0). Other keys of this form are ignored; the first line of a
-//   key counts.
+// - whole-line comments of the form "# dararuduv-KEY: VALUE" anywhere in the file (dararuduv-record
+//   writes them in its header comment; YAML itself drops comments): "first-event" (the
+//   wall-clock time of the first event: seconds since the epoch with six decimals, then
+//   anything after a space) and "cpi" (counts per inch, above 0). Other keys of this form
+//   (uri, rate-hz, times, ...) are ignored; the first line of a key counts.
 //
 // Any other shape (a scalar where a list belongs, a number that does not read, a YAML syntax
 // error) is refused with std::runtime_error naming the file and the line (libyaml's mark).

@@ -17,9 +17,9 @@
 //   later (time stamps go on growing); otherwise the device turns inactive after the last frame.
 // - "times": "now" (default) shifts the recorded times so that the first frame is stamped with
 //   the moment playback started; "original" stamps the first event's wall-clock time when the
-//   recording's header comment gives it ("# dararuduv: first-event-time: ..."), else the file's
+//   recording's header comment gives it ("# dararuduv-first-event: ..."), else the file's
 //   own times, counted from 0.
-// - "cpi": counts per inch; default the header comment's "# dararuduv: cpi: N", else 400.
+// - "cpi": counts per inch; default the header comment's "# dararuduv-cpi: N", else 400.
 // - "hz": reports per second; default 10^6 divided by the median positive interval between
 //   frames (µs), else 125.
 //
