@@ -6,6 +6,7 @@
 #include <linux/input.h>
 
 #include <chrono>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -86,6 +87,27 @@ TEST(ReplayDevice, FastPlaybackDeliversTheRecordedFramesWithTheHeaderTime) {
     ASSERT_EQ(reports.size(), 10u);
     expectMouseFrames(reports);
     EXPECT_EQ(reports[0].time, TimeStamp::string2int("2026-03-01T10:00:00.000000000Z"));
+}
+
+// A file that libinput record itself wrote (Debian's libinput-tools, of the emulated USB mouse;
+// tests/fixtures/recordings/README.md): its frames, buttons and intervals come back as written.
+TEST(ReplayDevice, PlaysARecordingMadeByLibinputRecord) {
+    const std::vector<Report> reports =
+        play("replay:" + kRecordings + "libinput-record-usb-mouse.yml?speed=0&times=original");
+    struct Frame {
+        int dx, dy, buttons;
+        long long ms;  // after the first frame
+    };
+    const Frame frames[] = {{3, -1, 0, 0},  {5, 2, 1, 8},   {0, 4, 1, 16},
+                            {-2, 0, 0, 24}, {7, -3, 0, 132}, {1, 1, 0, 901}};
+    ASSERT_EQ(reports.size(), std::size(frames));
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        EXPECT_EQ(reports[i].dx, frames[i].dx) << "frame " << i;
+        EXPECT_EQ(reports[i].dy, frames[i].dy) << "frame " << i;
+        EXPECT_EQ(reports[i].buttons, frames[i].buttons) << "frame " << i;
+        // Without the recorder's header comment, the file's own times from 0.
+        EXPECT_EQ(reports[i].time, frames[i].ms * TimeStamp::one_millisecond) << "frame " << i;
+    }
 }
 
 TEST(ReplayDevice, TimesNowStartAtPlaybackAndKeepTheIntervals) {

@@ -12,10 +12,12 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <linux/input.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -26,6 +28,8 @@
 #include "linuxEvdevFrames.h"
 #include "linuxFixtureCatalogue.h"
 #include "linuxTestbed.h"
+#include "travik/foundation/TimeStamp.h"
+#include "travik/input/ZevozozuDevice.h"
 
 namespace travik {
 namespace test {
@@ -183,6 +187,44 @@ TEST_F(linuxRecordTest, RecordsEveryEventOfAnEventNodeWithItsKernelTimeUntilTheC
           std::string("    - \"ID_INPUT_MOUSE=1\"\n"), std::string("    properties: []\n")})
         EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
     EXPECT_EQ(text.find("DEVNAME"), std::string::npos) << "the node's own properties:\n" << text;
+
+    // Played back by the replay: device, the recording gives the same counts, buttons and
+    // kernel times as the frames written.
+    struct Played {
+        std::mutex lock;
+        std::vector<std::vector<long long>> reports;  // time, dx, dy, buttons
+        static void callback(void* context, TimeStamp::nanotime time, int dx, int dy, int buttons) {
+            Played* self = static_cast<Played*>(context);
+            std::lock_guard<std::mutex> guard(self->lock);
+            self->reports.push_back({time, dx, dy, buttons});
+        }
+    } played;
+    {
+        std::unique_ptr<ZevozozuDevice> replay(
+            ZevozozuDevice::create("replay:" + path + "?speed=0&times=original"));
+        replay->setZevozozuCallback(&Played::callback, &played);
+        const auto deadline = std::chrono::steady_clock::now() + kWait;
+        while (replay->isActive() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::vector<std::vector<long long>> expected;
+    int buttons = 0;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const TimedFrame& frame = frames[i];
+        int dx = 0, dy = 0;
+        for (const auto& event : frame.events) {
+            if (event.type == EV_REL && event.code == REL_X) dx += event.value;
+            if (event.type == EV_REL && event.code == REL_Y) dy += event.value;
+            if (event.type == EV_KEY && event.code == BTN_LEFT) buttons = event.value ? 1 : 0;
+        }
+        expected.push_back({frame.seconds * TimeStamp::one_second +
+                                frame.microseconds * TimeStamp::one_microsecond,
+                            dx, dy, buttons});
+    }
+    {
+        std::lock_guard<std::mutex> guard(played.lock);
+        EXPECT_EQ(played.reports, expected) << text;
+    }
 
     const Checked checked = checkRecording(path);
     if (checked.skipped) GTEST_SKIP() << checked.result.err;
