@@ -117,6 +117,19 @@ void linuxTestbed::announce(const linuxFixture& fixture, const char* action) {
         umockdev_testbed_uevent(testbed, syspath.c_str(), action);
 }
 
+void linuxTestbed::announceNode(const linuxFixture& fixture, const std::string& node,
+                                const char* action) {
+    const std::string name = "/" + node.substr(node.rfind('/') + 1);
+    for (const std::string& syspath : loaded(fixture.name()).inputSyspaths()) {
+        if (syspath.size() > name.size() &&
+            syspath.compare(syspath.size() - name.size(), name.size(), name) == 0) {
+            umockdev_testbed_uevent(testbed, syspath.c_str(), action);
+            return;
+        }
+    }
+    throw std::runtime_error("linuxTestbed: fixture " + fixture.name() + " has no node " + node);
+}
+
 const linuxFixture& linuxTestbed::loaded(const std::string& name) const {
     const auto found = loaded_.find(name);
     if (found == loaded_.end())

@@ -66,6 +66,11 @@ public:
     // One uevent (action "add", "remove", "change") for every "input" device of a loaded
     // fixture, in file order.
     void announce(const linuxFixture& fixture, const char* action);
+    // One uevent for the "input" device of a loaded fixture whose node is node
+    // ("/dev/input/event5"). A test that waits for the manager to handle it before doing
+    // anything else keeps the emulation's own threads and the manager's event thread from
+    // working in the emulated sysfs at the same time.
+    void announceNode(const linuxFixture& fixture, const std::string& node, const char* action);
 
     // The names of the fixtures plugged now, and a loaded fixture by name (throws
     // std::runtime_error when none of that name was loaded).

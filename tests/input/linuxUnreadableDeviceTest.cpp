@@ -66,10 +66,10 @@ protected:
             << chosen.name() << " is still listed as unreadable after its removal";
     }
 
-    // Sends "change" uevents of the fixture and waits until the manager tried its node again.
+    // Sends a "change" uevent of the fixture's node and waits until the manager tried it again.
     void announceChange(const linuxFixture& chosen) {
         const unsigned long before = linuxOpenDenial::refusals();
-        testbed().announce(chosen, "change");
+        testbed().announceNode(chosen, chosen.node(), "change");
         ASSERT_TRUE(waitUntil([&] { return linuxOpenDenial::refusals() > before; }))
             << "no new open of " << chosen.node() << " after a \"change\"";
     }
@@ -142,7 +142,7 @@ TEST_P(linuxUnreadableDeviceTest, IsToldOncePerReasonAndAttachedByALaterChange) 
 
     // The node becomes readable (udev gave the user access) and says so with a "change".
     linuxOpenDenial::allow(refused.node());
-    testbed().announce(refused, "change");
+    testbed().announceNode(refused, refused.node(), "change");
     ASSERT_TRUE(Attached::waitFor(refused.uri())) << refused.uri() << " was never attached";
     const std::string printed = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(unreadable().empty());
@@ -210,7 +210,7 @@ TEST_P(linuxUnreadableDeviceTest, ADeviceWhoseReaderCannotStartIsListedApartAndT
         const auto now = std::chrono::steady_clock::now();
         if (listedUnreadable(chosen.uri()) && !listedWith(expected) &&
             now - lastChange > std::chrono::milliseconds(500)) {
-            testbed().announce(chosen, "change");
+            testbed().announceNode(chosen, chosen.node(), "change");
             lastChange = now;
         }
         return listedWith(expected);
@@ -220,7 +220,7 @@ TEST_P(linuxUnreadableDeviceTest, ADeviceWhoseReaderCannotStartIsListedApartAndT
 
     // Descriptors are free again: the next event of the node starts the reader.
     linuxSyscallSpy::failEventfd(0, 0, 0);
-    testbed().announce(chosen, "change");
+    testbed().announceNode(chosen, chosen.node(), "change");
     ASSERT_TRUE(Attached::waitFor(chosen.uri())) << chosen.uri() << " was never attached";
     ASSERT_TRUE(waitUntil([&] { return any->isActive(); }));
     EXPECT_TRUE(unreadable().empty());
