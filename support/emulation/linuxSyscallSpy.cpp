@@ -65,6 +65,15 @@ bool isWatched(int fd) {
     return watched;
 }
 
+// Whether the code at address belongs to the library (dararuduv.so.1) rather than to the
+// executable or another shared object.
+bool calledFromLibrary(void* address) {
+    Dl_info info;
+    if (!dladdr(address, &info) || !info.dli_fname) return false;
+    const char* name = std::strrchr(info.dli_fname, '/');
+    return std::strcmp(name ? name + 1 : info.dli_fname, "dararuduv.so.1") == 0;
+}
+
 bool isKeyStateRequest(unsigned long request) {
     return _IOC_TYPE(request) == 'E' && _IOC_NR(request) == _IOC_NR(EVIOCGKEY(0)) &&
            _IOC_DIR(request) == _IOC_READ;
@@ -105,7 +114,10 @@ extern "C" int poll(struct pollfd* fds, nfds_t count, int timeout) {
 // The library's readers are asked to stop through an eventfd: failing it stands for a process
 // out of descriptors at a device's arrival.
 extern "C" int eventfd(unsigned int count, int flags) noexcept {
-    int remaining = flags == eventfdFlags.load() ? eventfdFailures.load() : 0;
+    // Only the library's own calls fail: GLib, umockdev and the sanitizers make theirs too.
+    int remaining = flags == eventfdFlags.load() && calledFromLibrary(__builtin_return_address(0))
+                        ? eventfdFailures.load()
+                        : 0;
     while (remaining > 0 && !eventfdFailures.compare_exchange_weak(remaining, remaining - 1)) {
     }
     if (remaining > 0) {
