@@ -33,7 +33,6 @@ std::atomic<int> failureErrno{0};
 std::atomic<int> keyState{-1};
 std::atomic<int> eventfdFailures{0};  // eventfd calls still to fail
 std::atomic<int> eventfdErrno{0};
-std::atomic<int> eventfdFlags{0};    // of the calls to fail
 std::atomic<std::uint64_t> wakeUps{0};
 std::atomic<std::uint64_t> dataReads{0};
 std::atomic<std::uint64_t> emptyReads{0};
@@ -115,9 +114,7 @@ extern "C" int poll(struct pollfd* fds, nfds_t count, int timeout) {
 // out of descriptors at a device's arrival.
 extern "C" int eventfd(unsigned int count, int flags) noexcept {
     // Only the library's own calls fail: GLib, umockdev and the sanitizers make theirs too.
-    int remaining = flags == eventfdFlags.load() && calledFromLibrary(__builtin_return_address(0))
-                        ? eventfdFailures.load()
-                        : 0;
+    int remaining = calledFromLibrary(__builtin_return_address(0)) ? eventfdFailures.load() : 0;
     while (remaining > 0 && !eventfdFailures.compare_exchange_weak(remaining, remaining - 1)) {
     }
     if (remaining > 0) {
@@ -209,9 +206,8 @@ void linuxSyscallSpy::clearGrabRequests() {
 
 void linuxSyscallSpy::answerKeyState(int buttons) { keyState.store(buttons); }
 
-void linuxSyscallSpy::failEventfd(int count, int flags, int error) {
+void linuxSyscallSpy::failEventfd(int count, int error) {
     eventfdErrno.store(error);
-    eventfdFlags.store(flags);
     eventfdFailures.store(count);
 }
 

@@ -58,10 +58,10 @@ public:
     // 4 middle); a negative value (the start) makes it fail with ENOTTY, as a node that cannot
     // tell (the emulation itself answers "nothing held", linuxEvdevQueries).
     static void answerKeyState(int buttons);
-    // The next count calls of eventfd that the library (dararuduv.so.1) makes with exactly
-    // these flags fail with error (EMFILE: out of descriptors) without being made; 0 ends it.
-    // Calls of other code (GLib, umockdev, the sanitizers' runtimes) always pass.
-    static void failEventfd(int count, int flags, int error);
+    // The next count calls of eventfd that the library (dararuduv.so.1) makes fail with error
+    // (EMFILE: out of descriptors) without being made; 0 ends it. Calls of other code (GLib,
+    // umockdev, the sanitizers' runtimes) always pass.
+    static void failEventfd(int count, int error);
 };
 
 }  // namespace emulation

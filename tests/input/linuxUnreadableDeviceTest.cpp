@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/eventfd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <string>
@@ -46,7 +44,7 @@ class linuxUnreadableDeviceTest : public LinuxFixtureTest {
 protected:
     void TearDown() override {
         linuxOpenDenial::allow("");
-        emulation::linuxSyscallSpy::failEventfd(0, 0, 0);
+        emulation::linuxSyscallSpy::failEventfd(0, 0);
         LinuxFixtureTest::TearDown();
     }
 
@@ -195,7 +193,7 @@ TEST_P(linuxUnreadableDeviceTest, ADeviceWhoseReaderCannotStartIsListedApartAndT
     // Every start of a reader fails until the test ends it: the emulation may report the
     // device more than once (and a moment before its node is in place), and each attempt must
     // fail alike.
-    linuxSyscallSpy::failEventfd(1000000, EFD_CLOEXEC, EMFILE);
+    linuxSyscallSpy::failEventfd(1000000, EMFILE);
     testbed().plug(chosen);
     const std::string expected = "reader could not start: Too many open files";
     auto listedWith = [&](const std::string& reason) {
@@ -219,7 +217,7 @@ TEST_P(linuxUnreadableDeviceTest, ADeviceWhoseReaderCannotStartIsListedApartAndT
     EXPECT_FALSE(any->isActive());
 
     // Descriptors are free again: the next event of the node starts the reader.
-    linuxSyscallSpy::failEventfd(0, 0, 0);
+    linuxSyscallSpy::failEventfd(0, 0);
     testbed().announceNode(chosen, chosen.node(), "change");
     ASSERT_TRUE(Attached::waitFor(chosen.uri())) << chosen.uri() << " was never attached";
     ASSERT_TRUE(waitUntil([&] { return any->isActive(); }));

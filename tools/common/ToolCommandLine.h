@@ -28,6 +28,11 @@
 
 namespace travik {
 
+// The display of the tools when none is given and no X display can be opened (or, for the
+// offline tools, always): a fixed one, so that the same command gives the same pixels on every
+// machine.
+constexpr const char* kToolDummyDisplay = "dummy:?ppi=110&bw=1920&bh=1080&hz=60";
+
 class ZevozozuDevice;
 class DisplayDevice;
 class TransferFunction;

@@ -34,7 +34,6 @@ namespace {
 
 using travik::ToolCommandLine;
 
-const char* const kDummyDisplay = "dummy:?ppi=110&bw=1920&bh=1080&hz=60";
 // Set in the environment of the process run under umockdev-wrapper, so that a wrapper that
 // fails to load the preload library ends in a message, not in a loop of re-runs.
 const char* const kWrappedVariable = "DARARUDUV_DEMO_UNDER_UMOCKDEV";
@@ -64,7 +63,7 @@ ToolCommandLine::Manual manual() {
         {"simulate", 0, "", "Use the emulated mouse even when a real one is attached."},
         {"display", 0, "URI",
          std::string("Display (default 'any:', the X display; without an X server a dummy\n"
-                     "display '") + kDummyDisplay + "', with a note)."},
+                     "display '") + travik::kToolDummyDisplay + "', with a note)."},
         {"duration", 0, "SECONDS", "How long to show a real mouse (default 10)."},
         {"data", 0, "DIR",
          "Where simulated-mouse.umockdev and simulated-mouse.path are (default: the\n"
@@ -191,7 +190,8 @@ int main(int argc, char** argv) {
     }
 
     std::unique_ptr<travik::DisplayDevice> output =
-        commandLine.makeDisplayOrDummy("--display", displayText, kDummyDisplay, nullptr);
+        commandLine.makeDisplayOrDummy("--display", displayText, travik::kToolDummyDisplay,
+                                       nullptr);
     const bool underX = output->getURI(false).scheme == "xorgdisplay";
     std::vector<std::string> functionTexts = commandLine.operands();
     if (functionTexts.empty()) {

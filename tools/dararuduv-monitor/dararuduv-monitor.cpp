@@ -23,8 +23,6 @@ namespace {
 
 using travik::ToolCommandLine;
 
-const char* const kDummyDisplay = "dummy:?ppi=110&bw=1920&bh=1080&hz=60";
-
 ToolCommandLine::Manual manual() {
     ToolCommandLine::Manual m;
     m.name = "dararuduv-monitor";
@@ -69,7 +67,7 @@ ToolCommandLine::Manual manual() {
          "'default:' takes ZEVOZOZU_DEVICE."},
         {"display", 0, "URI",
          std::string("Display (default 'any:', the X display of DISPLAY; without an X server a\n"
-                     "dummy display '") + kDummyDisplay + "', with a note)."},
+                     "dummy display '") + travik::kToolDummyDisplay + "', with a note)."},
         {"function", 0, "URI",
          "Transfer function (default 'system:', the X server's acceleration, when the display\n"
          "is an X display, else 'sigmoid:'). Give it several times for several functions,\n"
@@ -156,7 +154,8 @@ int main(int argc, char** argv) {
     const bool noWait = commandLine.isSet("no-wait");
 
     std::unique_ptr<travik::DisplayDevice> output =
-        commandLine.makeDisplayOrDummy("--display", displayText, kDummyDisplay, nullptr);
+        commandLine.makeDisplayOrDummy("--display", displayText, travik::kToolDummyDisplay,
+                                       nullptr);
     const bool underX = output->getURI(false).scheme == "xorgdisplay";
     const std::vector<std::string> functionTexts =
         givenFunctions.empty() ? std::vector<std::string>{underX ? "system:" : "sigmoid:"}

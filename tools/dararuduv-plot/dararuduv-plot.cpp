@@ -21,7 +21,6 @@ namespace {
 using travik::ToolCommandLine;
 
 const char* const kDefaultDevice = "dummy:?cpi=800&hz=125";
-const char* const kDefaultDisplay = "dummy:?ppi=110&bw=1920&bh=1080&hz=60";
 // The sweep reaches this speed unless --max-counts says otherwise: past it people rarely move
 // a mouse, and every curve of the library has reached its upper part.
 const double kDefaultMaxMetresPerSecond = 0.5;
@@ -59,7 +58,8 @@ ToolCommandLine::Manual manual() {
          std::string("Zevozozu device the functions work on (default '") + kDefaultDevice +
              "').\nIts counts per inch and report rate set the m/s axis."},
         {"display", 0, "URI",
-         std::string("Display the functions work on (default '") + kDefaultDisplay + "')."},
+         std::string("Display the functions work on (default '") + travik::kToolDummyDisplay +
+             "')."},
         {"max-counts", 0, "N",
          "Last speed of the sweep, in counts per report (default: the speed of 0.5 m/s\n"
          "on the device, at least 10)."},
@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
         commandLine.fail("missing FUNCTION-URI (see " + commandLine.program() + " --help)");
 
     const std::string deviceText = commandLine.text("device", kDefaultDevice);
-    const std::string displayText = commandLine.text("display", kDefaultDisplay);
+    const std::string displayText = commandLine.text("display", travik::kToolDummyDisplay);
     for (const std::string& uri : commandLine.operands()) {
         commandLine.checkURI("FUNCTION-URI", uri);
         const std::string setting = travik::serverSettingURI(uri);

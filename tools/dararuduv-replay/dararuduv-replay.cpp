@@ -20,10 +20,6 @@ namespace {
 
 using travik::ToolCommandLine;
 
-// The display when none is given: a fixed one, so that a replay gives the same pixels on every
-// machine.
-const char* const kDefaultDisplay = "dummy:?ppi=110&bw=1920&bh=1080&hz=60";
-
 ToolCommandLine::Manual manual() {
     ToolCommandLine::Manual m;
     m.name = "dararuduv-replay";
@@ -52,7 +48,8 @@ ToolCommandLine::Manual manual() {
         {"device-cpi", 0, "N",
          "The device's resolution in counts per inch (default: the recording's \"cpi\"\n"
          "comment, else 400)."},
-        {"display", 0, "URI", std::string("Display (default '") + kDefaultDisplay + "')."},
+        {"display", 0, "URI",
+         std::string("Display (default '") + travik::kToolDummyDisplay + "')."},
         {"csv", 0, "",
          "Write comma-separated values: timestamp_ns, dx, dy, buttons, then px, py, fx, fy of\n"
          "each function. The summary then goes to the standard error stream."},
@@ -102,7 +99,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> functionTexts = commandLine.texts("function");
     if (functionTexts.empty()) commandLine.fail("no --function given");
     for (const std::string& text : functionTexts) commandLine.checkURI("--function", text);
-    const std::string displayText = commandLine.text("display", kDefaultDisplay);
+    const std::string displayText = commandLine.text("display", travik::kToolDummyDisplay);
     commandLine.checkURI("--display", displayText);
     const double cpi = commandLine.number("device-cpi", 0, 1e-3, 1e9);
     const bool csv = commandLine.isSet("csv");
