@@ -34,17 +34,24 @@ endif()
 message(STATUS "dararuduv: umockdev ${DARARUDUV_HAVE_UMOCKDEV}")
 
 # dararuduv_umockdev_tmpdir(<name> <dir-variable> <fixture-variable> [labels...])
-#   A temporary directory of its own, <build>/tests/tmp/<name>, for the tests of <name> (a test
-#   executable or Java class whose processes create umockdev testbeds): give them
-#   ENVIRONMENT TMPDIR=<dir> and FIXTURES_REQUIRED <fixture>. A testbed lives in a directory
-#   under TMPDIR; the test processes remove theirs when they end (support/emulation), and what a
-#   process that died left there goes with the directory: the ctest test "<name>.tmpdir_setup"
-#   creates it before the first of those tests and "<name>.tmpdir_cleanup" removes it after the
-#   last, in every ctest run that selects any of them (ctest adds both itself). A run stopped
-#   before its cleanup leaves the directory to the next run's cleanup; never the system's
-#   temporary directory. Both carry the labels given (default "umockdev"), those of the tests.
+#   A temporary directory of its own for the tests of <name> (a test executable or Java class
+#   whose processes create umockdev testbeds): give them ENVIRONMENT TMPDIR=<dir> and
+#   FIXTURES_REQUIRED <fixture>. A testbed lives in a directory under TMPDIR; the test processes
+#   remove theirs when they end (support/emulation), and what a process that died left there
+#   goes with the directory: the ctest test "<name>.tmpdir_setup" creates it before the first of
+#   those tests and "<name>.tmpdir_cleanup" removes it after the last, in every ctest run that
+#   selects any of them (ctest adds both itself). A run stopped before its cleanup leaves the
+#   directory to the next run's cleanup. Both carry the labels given (default "umockdev"), those
+#   of the tests.
+#   The directory is /tmp/dararuduv-<12 hex digits of a hash of the build tree and <name>>, not
+#   one inside the build tree: umockdev puts the unix sockets of its nodes in the testbed, and a
+#   socket's path holds at most 107 bytes, which a build tree in a deep checkout and a long test
+#   name exceed; the preload library then connects to a truncated path and the nodes' ioctls
+#   fail or hang. (linuxTestbed refuses a testbed whose directory is too long, with the remedy.)
 function(dararuduv_umockdev_tmpdir name dir_variable fixture_variable)
-  set(dir ${PROJECT_BINARY_DIR}/tests/tmp/${name})
+  string(SHA256 build_and_name "${PROJECT_BINARY_DIR}/${name}")
+  string(SUBSTRING "${build_and_name}" 0 12 short_hash)
+  set(dir /tmp/dararuduv-${short_hash})
   set(fixture ${name}.tmpdir)
   set(labels ${ARGN})
   if(NOT labels)

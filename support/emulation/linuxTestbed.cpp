@@ -1,6 +1,7 @@
 #include "linuxTestbed.h"
 
 #include <fcntl.h>
+#include <sys/un.h>
 #include <termios.h>
 #include <umockdev.h>
 #include <unistd.h>
@@ -33,6 +34,15 @@ void removeTree(const char* directory) {
 // objects may be gone by the time it runs.
 gchar* sharedDirectory = nullptr;
 
+// umockdev answers a node's ioctls through a unix socket at <testbed>/ioctl/ followed by the
+// node's path ("<testbed>/ioctl//dev/input/event7"), and a socket's path holds
+// sizeof(sun_path) - 1 bytes: longer ones are cut, and the preload library then connects to
+// the wrong socket (or none) and the node's ioctls fail or hang. The longest node the fixtures
+// make is an event node with two digits.
+constexpr std::size_t kLongestSocketSuffix = sizeof("/ioctl//dev/input/event99") - 1;
+constexpr std::size_t kLongestTestbedDirectory =
+    sizeof(sockaddr_un{}.sun_path) - 1 - kLongestSocketSuffix;
+
 }  // namespace
 
 bool linuxTestbed::underUmockdev() {
@@ -62,6 +72,19 @@ linuxTestbed::linuxTestbed() : testbed(nullptr) {
         throw std::runtime_error("linuxTestbed: run under umockdev-wrapper (no umockdev preload "
                                  "library in LD_PRELOAD)");
     testbed = umockdev_testbed_new();
+    gchar* directory = umockdev_testbed_get_root_dir(testbed);
+    const std::string path = directory;
+    g_free(directory);
+    if (path.size() > kLongestTestbedDirectory) {
+        g_object_unref(testbed);
+        testbed = nullptr;
+        removeTree(path.c_str());
+        throw std::runtime_error(
+            "linuxTestbed: the testbed directory '" + path + "' is " +
+            std::to_string(path.size()) + " characters long, more than the " +
+            std::to_string(kLongestTestbedDirectory) +
+            " that leave room for its nodes' unix sockets: set TMPDIR to a shorter directory");
+    }
 }
 
 linuxTestbed::~linuxTestbed() {

@@ -47,7 +47,8 @@ public:
     // that ends without exit(), such as a death test's child ending with _exit().
     static void removeSharedDirectory();
 
-    // A new, empty testbed. Throws std::runtime_error outside umockdev-wrapper.
+    // A new, empty testbed in a directory under TMPDIR. Throws std::runtime_error outside
+    // umockdev-wrapper, and when that directory is too long for the nodes' unix sockets.
     linuxTestbed();
     // Removes the testbed's directory: destroy the system devices bound to its nodes first.
     ~linuxTestbed();
