@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <linux/input.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <iterator>
 #include <memory>
@@ -76,9 +79,10 @@ void expectMouseFrames(const std::vector<Report>& reports, std::size_t from = 0)
         EXPECT_EQ(r.dx, i + 1) << "frame " << i;
         EXPECT_EQ(r.dy, -i) << "frame " << i;
         EXPECT_EQ(r.buttons, i >= 3 && i <= 6 ? 1 : 0) << "frame " << i;
-        if (i > 0)
+        if (i > 0) {
             EXPECT_EQ(r.time - reports[from + i - 1].time, 8 * TimeStamp::one_millisecond)
                 << "frame " << i;
+        }
     }
 }
 
@@ -253,6 +257,29 @@ TEST(ReplayDevice, RefusesMissingFilesAndBadKeys) {
     EXPECT_THROW(ZevozozuDevice::create("replay:" + kRecordings), std::runtime_error);  // a dir
 }
 
+TEST(ReplayDevice, RefusesSpecialFilesWithoutReadingThem) {
+    // A FIFO that no one writes to would block a reader for ever; a device never ends.
+    const std::string fifo = ::testing::TempDir() + "replay-fifo-" + std::to_string(getpid());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+        try {
+            std::unique_ptr<ZevozozuDevice> device(ZevozozuDevice::create("replay:" + path));
+            ADD_FAILURE() << path << " was accepted";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), "replay: " + path + ": not a regular file");
+        }
+    }
+    unlink(fifo.c_str());
+    try {
+        ZevozozuDevice::create("replay:/nonexistent-dir/recording.yml");
+        ADD_FAILURE() << "a missing file was accepted";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "replay: /nonexistent-dir/recording.yml: cannot open the file: No such file or "
+                  "directory");
+    }
+}
+
 // A recording around one evdev list, the events given as YAML lines.
 std::string recordingWith(const std::string& events, const std::string& header = "") {
     return header + "version: 1\nndevices: 1\ndevices:\n- node: /dev/input/event1\n"
@@ -309,6 +336,20 @@ TEST(RecordingReader, ReadsEventsHeaderAndIgnoresUnknownKeys) {
     EXPECT_EQ(recording.events[0].timeUs, 1000020);
     EXPECT_EQ(recording.events[0].type, 2u);
     EXPECT_EQ(recording.events[0].value, -7);
+}
+
+TEST(RecordingReader, HeaderLinesCountWhereverTheyAreAndTheFirstOfAKeyWins) {
+    // After the events, after a second document that is not read, with CRLF line ends: the file
+    // is read as it streams past, all of it.
+    const detail::linuxRecording recording = detail::parseLinuxRecording(
+        recordingWith("    - [0, 5, 0, 0, 0]\r\n") + "# dararuduv-cpi: 900\r\n---\nother: [1\n"
+                                                   "  # dararuduv-cpi: 1000\n"
+                                                   "  # dararuduv-first-event: 12.000034\n",
+        "f.yml");
+    EXPECT_EQ(recording.cpi, 900);
+    EXPECT_EQ(recording.firstEventTime, 12000034000LL);
+    ASSERT_EQ(recording.events.size(), 1u);
+    EXPECT_EQ(recording.events[0].timeUs, 5);
 }
 
 TEST(RecordingReader, AfterSynDroppedTheRecordedKeyEventsSetTheButtons) {

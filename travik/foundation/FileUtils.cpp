@@ -64,51 +64,55 @@ void readFromFile(const char* path, char* buffer, unsigned int size) {
 
 namespace detail {
 
-namespace {
-
-// Closes the descriptor on every way out of readDataFile.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) close(fd_);
+OpenedDataFile::OpenedDataFile(const std::string& path) {
+    // The C library would read a name with a NUL byte as its part before the NUL: another file.
+    if (path.find('\0') != std::string::npos) {
+        openErrno_ = ENOENT;
+        return;
     }
-    int get() const { return fd_; }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        openErrno_ = errno;
+        return;
+    }
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        outcome_ = DataFileRead::notRegularFile;
+        return;
+    }
+    // Regular files ignore O_NONBLOCK on most file systems, but not on every one (a network or
+    // user-space file system may answer EAGAIN): the reads wait for the data.
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        close(fd);
+        outcome_ = DataFileRead::readFailed;
+        return;
+    }
+    fd_ = fd;
+    outcome_ = DataFileRead::read;
+    sizeBytes_ = info.st_size < 0 ? 0 : static_cast<std::uint64_t>(info.st_size);
+}
 
-private:
-    int fd_;
-};
-
-}  // namespace
+OpenedDataFile::~OpenedDataFile() {
+    if (fd_ >= 0) close(fd_);
+}
 
 DataFileRead readDataFile(const std::string& path, std::string& content) {
-    // The C library would read a name with a NUL byte as its part before the NUL: another file.
-    if (path.find('\0') != std::string::npos) return DataFileRead::cannotOpen;
-    const FileDescriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (file.get() < 0) return DataFileRead::cannotOpen;
-    struct stat info;
-    if (fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
-        return DataFileRead::notRegularFile;
-    if (info.st_size < 0 || static_cast<std::uint64_t>(info.st_size) > maxDataFileBytes)
-        return DataFileRead::tooLarge;
-    // Regular files ignore O_NONBLOCK on most file systems, but not on every one (a network or
-    // user-space file system may answer EAGAIN): the read waits for the data.
-    const int flags = fcntl(file.get(), F_GETFL);
-    if (flags < 0 || fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
-        return DataFileRead::readFailed;
+    const OpenedDataFile file(path);
+    if (file.outcome() != DataFileRead::read) return file.outcome();
+    if (file.sizeBytes() > maxDataFileBytes) return DataFileRead::tooLarge;
 
     // The size is where the reading starts, not a promise: a file may grow while it is read,
     // and /proc files report 0. One byte more than the cap tells a file that is too large.
-    std::string data(static_cast<std::size_t>(info.st_size) + 1, '\0');
+    std::string data(static_cast<std::size_t>(file.sizeBytes()) + 1, '\0');
     std::size_t filled = 0;
     for (;;) {
         if (filled == data.size()) {
             if (data.size() > maxDataFileBytes) return DataFileRead::tooLarge;
             data.resize(std::min(data.size() * 2 + 4096, maxDataFileBytes + 1));
         }
-        const ssize_t got = read(file.get(), &data[filled], data.size() - filled);
+        const ssize_t got = read(file.descriptor(), &data[filled], data.size() - filled);
         if (got < 0) {
             if (errno == EINTR) continue;
             return DataFileRead::readFailed;

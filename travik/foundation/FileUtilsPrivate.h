@@ -9,6 +9,7 @@
 #define TRAVIK_FOUNDATION_FILEUTILSPRIVATE_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace travik::detail {
@@ -25,6 +26,33 @@ enum class DataFileRead {
     notRegularFile,  // a directory, FIFO, socket or device
     tooLarge,        // more than maxDataFileBytes
     readFailed,      // read() failed part way
+};
+
+// A regular file opened for reading, closed on destruction: what readDataFile reads from, for
+// readers that stream a file of any size instead of holding it whole (recordings).
+class OpenedDataFile {
+public:
+    // Opens path as readDataFile does (O_NONBLOCK for the open, O_CLOEXEC, fstat must report a
+    // regular file, then O_NONBLOCK cleared). Never throws: outcome() says how it went.
+    explicit OpenedDataFile(const std::string& path);
+    ~OpenedDataFile();
+    OpenedDataFile(const OpenedDataFile&) = delete;
+    OpenedDataFile& operator=(const OpenedDataFile&) = delete;
+
+    // DataFileRead::read when the file is open; else cannotOpen, notRegularFile or readFailed
+    // (O_NONBLOCK could not be cleared), and the descriptor is -1.
+    DataFileRead outcome() const { return outcome_; }
+    int descriptor() const { return fd_; }
+    // The size fstat() reported when it was opened, in bytes.
+    std::uint64_t sizeBytes() const { return sizeBytes_; }
+    // The errno of the open() that failed (cannotOpen), else 0.
+    int openErrno() const { return openErrno_; }
+
+private:
+    int fd_ = -1;
+    int openErrno_ = 0;
+    DataFileRead outcome_ = DataFileRead::cannotOpen;
+    std::uint64_t sizeBytes_ = 0;
 };
 
 // Reads the whole regular file at path into content. The file is opened with O_NONBLOCK (a FIFO

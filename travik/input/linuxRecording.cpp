@@ -1,11 +1,14 @@
 #include "travik/input/linuxRecordingPrivate.h"
 
+#include <unistd.h>
 #include <yaml.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -15,142 +18,6 @@ namespace travik {
 namespace detail {
 
 namespace {
-
-// Owns a loaded libyaml document and its parser.
-struct YamlDocument {
-    yaml_parser_t parser;
-    yaml_document_t document;
-    bool loaded = false;
-    YamlDocument() { yaml_parser_initialize(&parser); }
-    ~YamlDocument() {
-        if (loaded) yaml_document_delete(&document);
-        yaml_parser_delete(&parser);
-    }
-    YamlDocument(const YamlDocument&) = delete;
-    YamlDocument& operator=(const YamlDocument&) = delete;
-};
-
-class RecordingParser {
-public:
-    RecordingParser(const std::string& path, yaml_document_t& document)
-        : path(path), document(document) {}
-
-    [[noreturn]] void fail(const yaml_node_t* node, const std::string& what) const {
-        // libyaml's marks count lines from 0.
-        throw std::runtime_error("replay: " + path + ":" +
-                                 std::to_string(node->start_mark.line + 1) + ": " + what);
-    }
-
-    yaml_node_t* node(yaml_node_item_t index) const {
-        return yaml_document_get_node(&document, index);
-    }
-
-    // The value of key in the mapping, or null.
-    yaml_node_t* member(yaml_node_t* mapping, const char* key) const {
-        for (yaml_node_pair_t* pair = mapping->data.mapping.pairs.start;
-             pair < mapping->data.mapping.pairs.top; ++pair) {
-            yaml_node_t* k = node(pair->key);
-            if (k && k->type == YAML_SCALAR_NODE && text(k) == key) return node(pair->value);
-        }
-        return nullptr;
-    }
-
-    static std::string text(const yaml_node_t* scalar) {
-        return std::string(reinterpret_cast<const char*>(scalar->data.scalar.value),
-                           scalar->data.scalar.length);
-    }
-
-    void expect(yaml_node_t* n, yaml_node_type_t type, const std::string& what) const {
-        if (n->type == type) return;
-        fail(n, what + " is not a " +
-                    (type == YAML_MAPPING_NODE    ? "mapping"
-                     : type == YAML_SEQUENCE_NODE ? "list"
-                                                  : "scalar"));
-    }
-
-    // A decimal integer in [low, high], with an optional sign and nothing else.
-    long long integer(yaml_node_t* n, const std::string& what, long long low,
-                      long long high) const {
-        expect(n, YAML_SCALAR_NODE, what);
-        const std::string value = text(n);
-        errno = 0;
-        char* end = nullptr;
-        const long long result = std::strtoll(value.c_str(), &end, 10);
-        if (value.empty() || *end != '\0' || errno == ERANGE || result < low || result > high)
-            fail(n, what + " \"" + value + "\" is not an integer in " + std::to_string(low) +
-                        "..." + std::to_string(high));
-        return result;
-    }
-
-    std::string optionalText(yaml_node_t* mapping, const char* key) const {
-        yaml_node_t* n = member(mapping, key);
-        if (!n) return "";
-        expect(n, YAML_SCALAR_NODE, std::string("\"") + key + "\"");
-        return text(n);
-    }
-
-    void read(linuxRecording& recording) {
-        yaml_node_t* root = yaml_document_get_root_node(&document);
-        if (!root) throw std::runtime_error("replay: " + path + ": the file is empty");
-        expect(root, YAML_MAPPING_NODE, "the document");
-        yaml_node_t* version = member(root, "version");
-        if (!version) fail(root, "no \"version\" (a recording has version 1)");
-        if (integer(version, "\"version\"", 0, 1000000) != 1)
-            fail(version, "version " + text(version) + " is not supported (only 1)");
-        yaml_node_t* devices = member(root, "devices");
-        if (!devices) fail(root, "no \"devices\"");
-        expect(devices, YAML_SEQUENCE_NODE, "\"devices\"");
-        const long count = devices->data.sequence.items.top - devices->data.sequence.items.start;
-        if (count != 1)
-            fail(devices, "\"devices\" holds " + std::to_string(count) +
-                              " devices; a replay plays exactly one");
-        yaml_node_t* device = node(*devices->data.sequence.items.start);
-        expect(device, YAML_MAPPING_NODE, "the device");
-        recording.node = optionalText(device, "node");
-        if (yaml_node_t* evdev = member(device, "evdev")) {
-            expect(evdev, YAML_MAPPING_NODE, "\"evdev\"");
-            recording.name = optionalText(evdev, "name");
-        }
-        yaml_node_t* events = member(device, "events");
-        if (!events) fail(device, "the device has no \"events\"");
-        // An empty list may be written as "events:" with nothing after it: a null scalar.
-        if (events->type == YAML_SCALAR_NODE && (text(events).empty() || text(events) == "~" ||
-                                                 text(events) == "null"))
-            return;
-        expect(events, YAML_SEQUENCE_NODE, "\"events\"");
-        for (yaml_node_item_t* item = events->data.sequence.items.start;
-             item < events->data.sequence.items.top; ++item) {
-            yaml_node_t* entry = node(*item);
-            expect(entry, YAML_MAPPING_NODE, "an entry of \"events\"");
-            yaml_node_t* frame = member(entry, "evdev");
-            if (!frame) continue;  // hid reports, libinput events: not ours to replay
-            expect(frame, YAML_SEQUENCE_NODE, "\"evdev\"");
-            for (yaml_node_item_t* e = frame->data.sequence.items.start;
-                 e < frame->data.sequence.items.top; ++e)
-                recording.events.push_back(event(node(*e)));
-        }
-    }
-
-    linuxRecordedEvent event(yaml_node_t* n) const {
-        expect(n, YAML_SEQUENCE_NODE, "an evdev event");
-        yaml_node_item_t* items = n->data.sequence.items.start;
-        if (n->data.sequence.items.top - items != 5)
-            fail(n, "an evdev event is not [sec, usec, type, code, value]");
-        linuxRecordedEvent event;
-        // Seconds bounded so that the microsecond count stays far inside 64 bits.
-        const long long sec = integer(node(items[0]), "sec", 0, 1000000000000LL);
-        const long long usec = integer(node(items[1]), "usec", 0, 999999);
-        event.timeUs = sec * 1000000 + usec;
-        event.type = static_cast<unsigned>(integer(node(items[2]), "type", 0, 65535));
-        event.code = static_cast<unsigned>(integer(node(items[3]), "code", 0, 65535));
-        event.value = static_cast<int>(integer(node(items[4]), "value", INT32_MIN, INT32_MAX));
-        return event;
-    }
-
-private:
-    const std::string& path;
-    yaml_document_t& document;
-};
 
 // The wall-clock time of the recorder's "first-event" line: seconds since the epoch, a dot and
 // exactly six digits of microseconds; what follows a space (the same moment as a UTC date, for
@@ -168,75 +35,476 @@ bool readsAsTime(const std::string& text, TimeStamp::nanotime* value) {
     return true;
 }
 
-// The "# dararuduv-KEY: VALUE" lines of the recorder's header comment.
-void readHeaderComments(const std::string& text, const std::string& path,
-                        linuxRecording& recording) {
-    static const std::string prefix = "# dararuduv-";
-    bool haveTime = false, haveCpi = false;
-    std::size_t line = 1;
-    for (std::size_t start = 0; start < text.size(); ++line) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::size_t first = text.find_first_not_of(" \t", start);
-        if (first < end && text.compare(first, prefix.size(), prefix) == 0) {
-            std::string rest = text.substr(first + prefix.size(), end - first - prefix.size());
-            while (!rest.empty() && (rest.back() == '\r' || rest.back() == ' ')) rest.pop_back();
-            const std::size_t colon = rest.find(": ");
-            const std::string key = rest.substr(0, colon);
-            const std::string value = colon == std::string::npos ? "" : rest.substr(colon + 2);
-            const std::string where = "replay: " + path + ":" + std::to_string(line) + ": ";
-            if (key == "first-event" && !haveTime) {
-                if (!readsAsTime(value, &recording.firstEventTime))
-                    throw std::runtime_error(where + "first-event \"" + value +
-                                             "\" is not a time (seconds.microseconds)");
-                haveTime = true;
-            } else if (key == "cpi" && !haveCpi) {
-                char* stop = nullptr;
-                const double cpi = std::strtod(value.c_str(), &stop);
-                if (value.empty() || *stop != '\0' || !(cpi > 0.0) || cpi > 1e9)
-                    throw std::runtime_error(where + "cpi \"" + value +
-                                             "\" is not a count per inch above 0");
-                recording.cpi = cpi;
-                haveCpi = true;
+// Where the parser's bytes come from: a string or a file descriptor. Every byte it hands to
+// libyaml also passes the comment scanner, since YAML drops comments and the recorder's header
+// lines are comments.
+class RecordingSource {
+public:
+    RecordingSource(const std::string& path, std::function<void(const char*, std::size_t)> tap)
+        : path(path), tap(std::move(tap)) {}
+    virtual ~RecordingSource() = default;
+
+    // libyaml's read handler. Never throws (libyaml is C): a failed read is kept for later.
+    static int read(void* self, unsigned char* buffer, std::size_t size, std::size_t* got) {
+        RecordingSource* source = static_cast<RecordingSource*>(self);
+        *got = 0;
+        if (!source->fill(reinterpret_cast<char*>(buffer), size, got)) return 0;
+        if (*got > 0) source->tap(reinterpret_cast<const char*>(buffer), *got);
+        return 1;
+    }
+
+    // Passes what the parser did not read (after the first document) through the tap, so that
+    // header lines anywhere in the file count.
+    void drain() {
+        char buffer[65536];
+        std::size_t got = 0;
+        while (fill(buffer, sizeof buffer, &got) && got > 0) tap(buffer, got);
+    }
+
+    std::string readError;  // why a read failed, "" while none did
+
+protected:
+    // Up to size bytes into buffer; *got = 0 at the end. False (with readError) when it fails.
+    virtual bool fill(char* buffer, std::size_t size, std::size_t* got) = 0;
+    const std::string& path;
+
+private:
+    std::function<void(const char*, std::size_t)> tap;
+};
+
+class StringSource : public RecordingSource {
+public:
+    StringSource(const std::string& text, const std::string& path,
+                 std::function<void(const char*, std::size_t)> tap)
+        : RecordingSource(path, std::move(tap)), text(text) {}
+
+protected:
+    bool fill(char* buffer, std::size_t size, std::size_t* got) override {
+        *got = std::min(size, text.size() - offset);
+        std::memcpy(buffer, text.data() + offset, *got);
+        offset += *got;
+        return true;
+    }
+
+private:
+    const std::string& text;
+    std::size_t offset = 0;
+};
+
+class FileSource : public RecordingSource {
+public:
+    FileSource(int fd, const std::string& path, std::function<void(const char*, std::size_t)> tap)
+        : RecordingSource(path, std::move(tap)), fd(fd) {}
+
+protected:
+    bool fill(char* buffer, std::size_t size, std::size_t* got) override {
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, size);
+            if (n >= 0) {
+                *got = static_cast<std::size_t>(n);
+                return true;
+            }
+            if (errno == EINTR) continue;
+            readError = std::strerror(errno);
+            return false;
+        }
+    }
+
+private:
+    int fd;
+};
+
+// The "# dararuduv-KEY: VALUE" lines of the recorder's header comment, found in the bytes as
+// they pass. Only lines whose first non-blank character is '#' are kept (up to a length that
+// no header line reaches); the others are skipped a buffer at a time.
+class HeaderCommentScanner {
+public:
+    HeaderCommentScanner(const std::string& path, linuxRecording& recording)
+        : path(path), recording(recording) {}
+
+    void feed(const char* data, std::size_t size) {
+        const char* end = data + size;
+        while (data < end) {
+            if (state == State::skipping) {
+                const char* newline = static_cast<const char*>(std::memchr(data, '\n', end - data));
+                if (!newline) return;
+                data = newline + 1;
+                nextLine();
+                continue;
+            }
+            const char c = *data++;
+            if (c == '\n') {
+                if (state == State::comment) readLine();
+                nextLine();
+            } else if (state == State::lineStart) {
+                if (c == '#') {
+                    state = State::comment;
+                    line.assign(1, c);
+                } else if (c != ' ' && c != '\t') {
+                    state = State::skipping;
+                }
+            } else if (line.size() < kLongestLine) {
+                line.push_back(c);
             }
         }
-        start = end + 1;
     }
+
+    // The last line, when the file does not end with a newline.
+    void finish() {
+        if (state == State::comment) readLine();
+        state = State::skipping;
+    }
+
+    std::string error;  // the first header line that did not read, "" while none
+
+private:
+    enum class State { lineStart, comment, skipping };
+    static constexpr std::size_t kLongestLine = 4096;
+
+    void nextLine() {
+        ++lineNumber;
+        state = State::lineStart;
+        line.clear();
+    }
+
+    void readLine() {
+        static const std::string prefix = "# dararuduv-";
+        if (!error.empty() || line.compare(0, prefix.size(), prefix) != 0) return;
+        std::string rest = line.substr(prefix.size());
+        while (!rest.empty() && (rest.back() == '\r' || rest.back() == ' ')) rest.pop_back();
+        const std::size_t colon = rest.find(": ");
+        const std::string key = rest.substr(0, colon);
+        const std::string value = colon == std::string::npos ? "" : rest.substr(colon + 2);
+        const std::string where = "replay: " + path + ":" + std::to_string(lineNumber) + ": ";
+        if (key == "first-event" && !haveTime) {
+            if (!readsAsTime(value, &recording.firstEventTime))
+                error = where + "first-event \"" + value + "\" is not a time (seconds.microseconds)";
+            haveTime = true;
+        } else if (key == "cpi" && !haveCpi) {
+            char* stop = nullptr;
+            const double cpi = std::strtod(value.c_str(), &stop);
+            if (value.empty() || *stop != '\0' || !(cpi > 0.0) || cpi > 1e9)
+                error = where + "cpi \"" + value + "\" is not a count per inch above 0";
+            else recording.cpi = cpi;
+            haveCpi = true;
+        }
+    }
+
+    const std::string& path;
+    linuxRecording& recording;
+    State state = State::lineStart;
+    std::string line;
+    std::size_t lineNumber = 1;
+    bool haveTime = false;
+    bool haveCpi = false;
+};
+
+// Reads the recording from libyaml's event stream, one event at a time, so that a file of
+// millions of frames costs the frames' own memory only (a loaded document would hold a node per
+// number). Keys are looked up as they come; the first of a repeated key counts.
+class RecordingParser {
+public:
+    RecordingParser(const std::string& path, RecordingSource& source) : path(path), source(source) {
+        yaml_parser_initialize(&parser);
+        yaml_parser_set_input(&parser, &RecordingSource::read, &source);
+    }
+    ~RecordingParser() {
+        if (haveEvent) yaml_event_delete(&event);
+        yaml_parser_delete(&parser);
+    }
+    RecordingParser(const RecordingParser&) = delete;
+    RecordingParser& operator=(const RecordingParser&) = delete;
+
+    void read(linuxRecording& recording) {
+        next();  // the stream's start
+        if (next().type == YAML_STREAM_END_EVENT)
+            throw std::runtime_error("replay: " + path + ": the file is empty");
+        next();  // past the document's start: its root
+        if (event.type != YAML_MAPPING_START_EVENT) fail(event.start_mark, "the document is not a mapping");
+        const yaml_mark_t rootMark = event.start_mark;
+        bool haveVersion = false, haveDevices = false;
+        while (next().type != YAML_MAPPING_END_EVENT) {
+            const std::string key = keyText();
+            next();
+            if (key == "version" && !haveVersion) {
+                const std::string value = scalarText("\"version\"");
+                if (integer(value, "\"version\"", 0, 1000000, event.start_mark) != 1)
+                    fail(event.start_mark, "version " + value + " is not supported (only 1)");
+                haveVersion = true;
+            } else if (key == "devices" && !haveDevices) {
+                readDevices(recording);
+                haveDevices = true;
+            } else {
+                skipValue();
+            }
+        }
+        if (!haveVersion) fail(rootMark, "no \"version\" (a recording has version 1)");
+        if (!haveDevices) fail(rootMark, "no \"devices\"");
+    }
+
+private:
+    // A file that is YAML but not a recording; unlike a YAML error, parsing may go on after it.
+    struct ShapeError : std::runtime_error {
+        using std::runtime_error::runtime_error;
+    };
+
+    [[noreturn]] void fail(const yaml_mark_t& mark, const std::string& what) const {
+        // libyaml's marks count lines from 0.
+        throw ShapeError("replay: " + path + ":" + std::to_string(mark.line + 1) + ": " +
+                                 what);
+    }
+
+    // The next event, which stays valid until the call after.
+    const yaml_event_t& next() {
+        if (haveEvent) yaml_event_delete(&event);
+        haveEvent = yaml_parser_parse(&parser, &event) != 0;
+        if (haveEvent) {
+            if (event.type == YAML_SEQUENCE_START_EVENT || event.type == YAML_MAPPING_START_EVENT)
+                ++depth;
+            else if (event.type == YAML_SEQUENCE_END_EVENT || event.type == YAML_MAPPING_END_EVENT)
+                --depth;
+            return event;
+        }
+        if (!source.readError.empty())
+            throw std::runtime_error("replay: " + path + ": read failed: " + source.readError);
+        const yaml_mark_t& mark = parser.problem_mark.line || parser.problem_mark.column
+                                      ? parser.problem_mark
+                                      : parser.context_mark;
+        throw std::runtime_error("replay: " + path + ":" + std::to_string(mark.line + 1) +
+                                 ": not YAML: " + (parser.problem ? parser.problem : "unreadable") +
+                                 (parser.context ? std::string(" ") + parser.context
+                                                 : std::string()));
+    }
+
+    static const char* kindOf(yaml_event_type_t type) {
+        return type == YAML_MAPPING_START_EVENT    ? "mapping"
+               : type == YAML_SEQUENCE_START_EVENT ? "list"
+                                                   : "scalar";
+    }
+
+    void expect(yaml_event_type_t type, const std::string& what) const {
+        if (event.type != type) fail(event.start_mark, what + " is not a " + kindOf(type));
+    }
+
+    std::string currentText() const {
+        return std::string(reinterpret_cast<const char*>(event.data.scalar.value),
+                           event.data.scalar.length);
+    }
+
+    std::string scalarText(const std::string& what) const {
+        expect(YAML_SCALAR_EVENT, what);
+        return currentText();
+    }
+
+    // A mapping's key: its text, or "" for a key that is not a scalar (skipped with its value).
+    std::string keyText() {
+        if (event.type == YAML_SCALAR_EVENT) return currentText();
+        skipValue();
+        return "";
+    }
+
+    // Skips the value that starts with the current event.
+    void skipValue() {
+        int depth = 0;
+        for (;;) {
+            switch (event.type) {
+            case YAML_SEQUENCE_START_EVENT:
+            case YAML_MAPPING_START_EVENT: ++depth; break;
+            case YAML_SEQUENCE_END_EVENT:
+            case YAML_MAPPING_END_EVENT: --depth; break;
+            default: break;
+            }
+            if (depth == 0) return;
+            next();
+        }
+    }
+
+    // A decimal integer in [low, high], with an optional sign and nothing else.
+    long long integer(const std::string& value, const std::string& what, long long low,
+                      long long high, const yaml_mark_t& mark) const {
+        errno = 0;
+        char* end = nullptr;
+        const long long result = std::strtoll(value.c_str(), &end, 10);
+        if (value.empty() || *end != '\0' || errno == ERANGE || result < low || result > high)
+            fail(mark, what + " \"" + value + "\" is not an integer in " +
+                                       std::to_string(low) + "..." + std::to_string(high));
+        return result;
+    }
+
+    void readDevices(linuxRecording& recording) {
+        expect(YAML_SEQUENCE_START_EVENT, "\"devices\"");
+        const yaml_mark_t devicesMark = event.start_mark;
+        const int level = depth;  // inside the list
+        long count = 0;
+        // A wrong number of devices is told before what is wrong in the first one.
+        std::string firstDeviceError;
+        while (next().type != YAML_SEQUENCE_END_EVENT) {
+            if (++count > 1) {
+                skipValue();
+                continue;
+            }
+            try {
+                readDevice(recording);
+            } catch (const ShapeError& error) {
+                firstDeviceError = error.what();
+                while (depth > level) next();
+            }
+        }
+        if (count != 1)
+            fail(devicesMark, "\"devices\" holds " + std::to_string(count) +
+                                  " devices; a replay plays exactly one");
+        if (!firstDeviceError.empty()) throw ShapeError(firstDeviceError);
+    }
+
+    void readDevice(linuxRecording& recording) {
+        expect(YAML_MAPPING_START_EVENT, "the device");
+        const yaml_mark_t deviceMark = event.start_mark;
+        bool haveNode = false, haveEvdev = false, haveEvents = false;
+        while (next().type != YAML_MAPPING_END_EVENT) {
+            const std::string key = keyText();
+            next();
+            if (key == "node" && !haveNode) {
+                recording.node = scalarText("\"node\"");
+                haveNode = true;
+            } else if (key == "evdev" && !haveEvdev) {
+                readEvdevDescription(recording);
+                haveEvdev = true;
+            } else if (key == "events" && !haveEvents) {
+                readEvents(recording);
+                haveEvents = true;
+            } else {
+                skipValue();
+            }
+        }
+        if (!haveEvents) fail(deviceMark, "the device has no \"events\"");
+    }
+
+    void readEvdevDescription(linuxRecording& recording) {
+        expect(YAML_MAPPING_START_EVENT, "\"evdev\"");
+        bool haveName = false;
+        while (next().type != YAML_MAPPING_END_EVENT) {
+            const std::string key = keyText();
+            next();
+            if (key == "name" && !haveName) {
+                recording.name = scalarText("\"name\"");
+                haveName = true;
+            } else {
+                skipValue();
+            }
+        }
+    }
+
+    void readEvents(linuxRecording& recording) {
+        // An empty list may be written as "events:" with nothing after it: a null scalar.
+        if (event.type == YAML_SCALAR_EVENT) {
+            const std::string text = currentText();
+            if (text.empty() || text == "~" || text == "null") return;
+        }
+        expect(YAML_SEQUENCE_START_EVENT, "\"events\"");
+        while (next().type != YAML_SEQUENCE_END_EVENT) {
+            expect(YAML_MAPPING_START_EVENT, "an entry of \"events\"");
+            bool haveFrame = false;
+            while (next().type != YAML_MAPPING_END_EVENT) {
+                const std::string key = keyText();
+                next();
+                if (key == "evdev" && !haveFrame) {
+                    readFrame(recording);
+                    haveFrame = true;
+                } else {
+                    skipValue();  // hid reports, libinput events: not ours to replay
+                }
+            }
+        }
+    }
+
+    void readFrame(linuxRecording& recording) {
+        expect(YAML_SEQUENCE_START_EVENT, "\"evdev\"");
+        while (next().type != YAML_SEQUENCE_END_EVENT) recording.events.push_back(readEvent());
+    }
+
+    // [sec, usec, type, code, value], the current event its start.
+    linuxRecordedEvent readEvent() {
+        expect(YAML_SEQUENCE_START_EVENT, "an evdev event");
+        const yaml_mark_t eventMark = event.start_mark;
+        static const char* const names[] = {"sec", "usec", "type", "code", "value"};
+        // The fields' texts and marks, read before any is judged: a wrong count is told first.
+        std::string texts[5];
+        yaml_mark_t marks[5] = {};
+        int count = 0, firstNonScalar = -1;
+        while (next().type != YAML_SEQUENCE_END_EVENT) {
+            if (count < 5) {
+                marks[count] = event.start_mark;
+                if (event.type == YAML_SCALAR_EVENT) texts[count] = currentText();
+                else if (firstNonScalar < 0) firstNonScalar = count;
+            }
+            ++count;
+            skipValue();
+        }
+        if (count != 5) fail(eventMark, "an evdev event is not [sec, usec, type, code, value]");
+        if (firstNonScalar >= 0)
+            fail(marks[firstNonScalar], std::string(names[firstNonScalar]) + " is not a scalar");
+        const auto field = [&](int i, long long low, long long high) {
+            return integer(texts[i], names[i], low, high, marks[i]);
+        };
+        linuxRecordedEvent result;
+        // Seconds bounded so that the microsecond count stays far inside 64 bits.
+        const long long sec = field(0, 0, 1000000000000LL);
+        const long long usec = field(1, 0, 999999);
+        result.timeUs = sec * 1000000 + usec;
+        result.type = static_cast<unsigned>(field(2, 0, 65535));
+        result.code = static_cast<unsigned>(field(3, 0, 65535));
+        result.value = static_cast<int>(field(4, INT32_MIN, INT32_MAX));
+        return result;
+    }
+
+    const std::string& path;
+    RecordingSource& source;
+    yaml_parser_t parser;
+    yaml_event_t event;
+    bool haveEvent = false;
+    int depth = 0;  // lists and mappings open at the current event
+};
+
+}  // namespace
+
+namespace {
+
+linuxRecording parse(const std::string& path,
+                     const std::function<std::unique_ptr<RecordingSource>(
+                         std::function<void(const char*, std::size_t)>)>& makeSource) {
+    linuxRecording recording;
+    recording.file = path;
+    HeaderCommentScanner comments(path, recording);
+    std::unique_ptr<RecordingSource> source =
+        makeSource([&comments](const char* data, std::size_t size) { comments.feed(data, size); });
+    RecordingParser(path, *source).read(recording);
+    source->drain();
+    if (!source->readError.empty())
+        throw std::runtime_error("replay: " + path + ": read failed: " + source->readError);
+    comments.finish();
+    if (!comments.error.empty()) throw std::runtime_error(comments.error);
+    return recording;
 }
 
 }  // namespace
 
 linuxRecording parseLinuxRecording(const std::string& text, const std::string& path) {
-    linuxRecording recording;
-    recording.file = path;
-    YamlDocument yaml;
-    yaml_parser_set_input_string(&yaml.parser, reinterpret_cast<const unsigned char*>(text.data()),
-                                 text.size());
-    if (!yaml_parser_load(&yaml.parser, &yaml.document)) {
-        const yaml_mark_t& mark =
-            yaml.parser.problem_mark.line || yaml.parser.problem_mark.column
-                ? yaml.parser.problem_mark
-                : yaml.parser.context_mark;
-        throw std::runtime_error("replay: " + path + ":" + std::to_string(mark.line + 1) +
-                                 ": not YAML: " +
-                                 (yaml.parser.problem ? yaml.parser.problem : "unreadable") +
-                                 (yaml.parser.context ? std::string(" ") + yaml.parser.context
-                                                      : std::string()));
-    }
-    yaml.loaded = true;
-    RecordingParser(path, yaml.document).read(recording);
-    readHeaderComments(text, path, recording);
-    return recording;
+    return parse(path, [&](std::function<void(const char*, std::size_t)> tap) {
+        return std::unique_ptr<RecordingSource>(new StringSource(text, path, std::move(tap)));
+    });
 }
 
 linuxRecording readLinuxRecording(const std::string& path) {
-    std::string text;
-    const DataFileRead outcome = readDataFile(path, text);
-    if (outcome == DataFileRead::cannotOpen)
-        throw std::runtime_error("replay: " + path + ": cannot open the file");
-    if (outcome != DataFileRead::read)
-        throw std::runtime_error("replay: " + path + ": " + dataFileRefusal(outcome));
-    return parseLinuxRecording(text, path);
+    const OpenedDataFile file(path);
+    if (file.outcome() == DataFileRead::cannotOpen)
+        throw std::runtime_error("replay: " + path + ": cannot open the file: " +
+                                 std::strerror(file.openErrno()));
+    if (file.outcome() != DataFileRead::read)
+        throw std::runtime_error("replay: " + path + ": " + dataFileRefusal(file.outcome()));
+    return parse(path, [&](std::function<void(const char*, std::size_t)> tap) {
+        return std::unique_ptr<RecordingSource>(
+            new FileSource(file.descriptor(), path, std::move(tap)));
+    });
 }
 
 }  // namespace detail

@@ -18,6 +18,10 @@
 //
 // Any other shape (a scalar where a list belongs, a number that does not read, a YAML syntax
 // error) is refused with std::runtime_error naming the file and the line (libyaml's mark).
+//
+// The file is read as a stream of YAML events, not loaded whole: a recording of any length
+// costs the memory of its events (16 bytes each), so a session of hours replays. Only regular
+// files are read (a FIFO or device is refused before a byte is read).
 
 #ifndef TRAVIK_INPUT_LINUXRECORDINGPRIVATE_H
 #define TRAVIK_INPUT_LINUXRECORDINGPRIVATE_H
@@ -49,7 +53,8 @@ struct linuxRecording {
 };
 
 // Reads the recording at path. Throws std::runtime_error "replay: FILE:LINE: what" (or
-// "replay: FILE: what" when no line applies, e.g. a file that cannot be opened).
+// "replay: FILE: what" when no line applies, e.g. a file that cannot be opened, with the
+// reason). Reentrant.
 linuxRecording readLinuxRecording(const std::string& path);
 
 // Parses text as the content of the file named path (for messages). Throws as above.

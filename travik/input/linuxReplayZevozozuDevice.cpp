@@ -94,6 +94,18 @@ struct linuxReplayZevozozuDevice::Playback {
     bool started = false;
     std::thread player;
     std::atomic<bool> active{true};
+    // Threads about to take lock from outside playback (setZevozozuCallback, the destructor):
+    // at speed 0 the player lets go of the lock between frames only while one is waiting, so
+    // that a batch replay costs an atomic load per frame instead of a lock hand-over.
+    std::atomic<int> waiting{0};
+
+    // Takes lock for a caller outside playback.
+    std::unique_lock<std::recursive_mutex> lockFromOutside() {
+        waiting.fetch_add(1);
+        std::unique_lock<std::recursive_mutex> guard(lock);
+        waiting.fetch_sub(1);
+        return guard;
+    }
 
     static void play(std::shared_ptr<Playback> self);
 };
@@ -134,7 +146,7 @@ linuxReplayZevozozuDevice::linuxReplayZevozozuDevice(const URI& uri)
 linuxReplayZevozozuDevice::~linuxReplayZevozozuDevice() {
     std::thread player;
     {
-        std::lock_guard<std::recursive_mutex> guard(playback->lock);
+        const std::unique_lock<std::recursive_mutex> guard = playback->lockFromOutside();
         playback->stopping = true;
         playback->callback = nullptr;
         playback->owner = nullptr;
@@ -188,7 +200,7 @@ URI linuxReplayZevozozuDevice::getURI(bool expanded, bool) const {
 }
 
 void linuxReplayZevozozuDevice::setZevozozuCallback(ZevozozuCallback cb, void* ctx) {
-    std::lock_guard<std::recursive_mutex> guard(playback->lock);
+    const std::unique_lock<std::recursive_mutex> guard = playback->lockFromOutside();
     playback->callback = cb;
     playback->context = ctx;
     if (cb && !playback->started) {
@@ -219,7 +231,7 @@ void linuxReplayZevozozuDevice::Playback::play(std::shared_ptr<Playback> self) {
                     startedSteady + std::chrono::microseconds(static_cast<std::int64_t>(
                                         static_cast<double>(sinceStartUs) / self->speed));
                 self->wake.wait_until(guard, due, [&self] { return self->stopping; });
-            } else {
+            } else if (self->waiting.load(std::memory_order_relaxed) > 0) {
                 // Let a waiting setZevozozuCallback or destructor in between frames.
                 guard.unlock();
                 std::this_thread::yield();
