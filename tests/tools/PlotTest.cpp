@@ -1,16 +1,22 @@
 // dararuduv-plot from the build tree: the SVG renders (rsvg-convert) with one curve per
-// function, and the CSV table holds the values that the functions' definitions give.
+// function, and the CSV table holds the values that the functions' definitions give; with
+// --input, each function's path on the display is the running sum of the pixels it makes of
+// the recording's frames as the replay: device delivers them.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "ToolProcess.h"
+#include "travik/travik.h"
 
 namespace travik {
 namespace test {
@@ -169,6 +175,200 @@ TEST(PlotTest, AnUnwritableOutputFileIsAFailureNotAUsageError) {
                               "\": No such file or directory\n");
 }
 
+
+// What dararuduv-plot --input is compared with: the running sum of a function's fractional
+// pixels over the frames of the replay: device, from (0, 0), computed in its callback.
+struct LivePath {
+    std::mutex lock;
+    std::unique_ptr<TransferFunction> function;
+    std::vector<double> x = {0.0}, y = {0.0};
+
+    static void callback(void* context, TimeStamp::nanotime time, int dx, int dy, int) {
+        LivePath* self = static_cast<LivePath*>(context);
+        std::lock_guard<std::mutex> guard(self->lock);
+        double px = 0, py = 0;
+        self->function->applyd(dx, dy, &px, &py, time);
+        self->x.push_back(self->x.back() + px);
+        self->y.push_back(self->y.back() + py);
+    }
+};
+
+const char* const kStrokeDisplay = "dummy:?ppi=110&bw=1920&bh=1080&hz=60";
+
+void playLive(const std::string& deviceURI, const std::string& function, LivePath* path) {
+    std::unique_ptr<ZevozozuDevice> device(ZevozozuDevice::create(deviceURI));
+    std::unique_ptr<DisplayDevice> display(DisplayDevice::create(kStrokeDisplay));
+    path->function.reset(TransferFunction::create(function, device.get(), display.get()));
+    device->setZevozozuCallback(&LivePath::callback, path);
+    while (device->isActive()) ZevozozuDevice::idle(1);
+    device->setZevozozuCallback(nullptr, nullptr);
+}
+
+// One <path> of the SVG as Python's XML parser reads it, with the transform of its group.
+struct SvgPath {
+    std::string cssClass, stroke, title, transform;
+    std::vector<double> x, y;  // the points of its data, in order
+};
+
+// Parses the SVG with xml.etree (so a document that is not well-formed XML fails) and lists
+// its paths; the data's letters are dropped, every path here is made of M and L commands.
+bool parseSvgPaths(const std::string& file, std::vector<SvgPath>* paths, std::string* problem) {
+    const char* const kScript =
+        "import sys, xml.etree.ElementTree as E\n"
+        "ns = '{http://www.w3.org/2000/svg}'\n"
+        "root = E.parse(sys.argv[1]).getroot()\n"
+        "for group in [root] + list(root.iter(ns + 'g')):\n"
+        "    for p in group.findall(ns + 'path'):\n"
+        "        d = p.get('d').replace('M', ' ').replace('L', ' ').replace(',', ' ')\n"
+        "        print('\\t'.join([p.get('class'), p.get('stroke'), p.find(ns + 'title').text,\n"
+        "                         group.get('transform') or '', d]))\n";
+    const ToolResult parsed = ToolProcess::run({TRAVIK_PYTHON3, "-c", kScript, file});
+    if (parsed.status != 0) {
+        *problem = parsed.err;
+        return false;
+    }
+    for (const std::string& line : linesOf(parsed.out)) {
+        std::vector<std::string> fields;
+        std::stringstream in(line);
+        std::string field;
+        while (std::getline(in, field, '\t')) fields.push_back(field);
+        if (fields.size() != 5) {
+            *problem = "unexpected line: " + line;
+            return false;
+        }
+        SvgPath path{fields[0], fields[1], fields[2], fields[3], {}, {}};
+        std::stringstream numbers(fields[4]);
+        double x = 0, y = 0;
+        while (numbers >> x >> y) path.x.push_back(x), path.y.push_back(y);
+        paths->push_back(path);
+    }
+    return true;
+}
+
+double lengthOf(const std::vector<double>& x, const std::vector<double>& y) {
+    double length = 0;
+    for (std::size_t k = 1; k < x.size(); ++k) length += std::hypot(x[k] - x[k - 1], y[k] - y[k - 1]);
+    return length;
+}
+
+TEST(PlotTest, AStrokesPathIsTheRunningSumOfEachFunctionsPixels) {
+    if (std::string(TRAVIK_PYTHON3).empty()) GTEST_SKIP() << "no python3 to parse the SVG";
+    const std::vector<std::string> functions = {"constant:?cdgain=1", "constant:?cdgain=2"};
+    // The colour of each function in the curve plot of the same functions.
+    ScratchFile curves("stroke-curves.svg");
+    std::vector<std::string> argv = {toolPath("dararuduv-plot"), "-o", curves.path};
+    argv.insert(argv.end(), functions.begin(), functions.end());
+    ASSERT_EQ(ToolProcess::run(argv).status, 0);
+    std::vector<SvgPath> curvePaths;
+    std::string problem;
+    ASSERT_TRUE(parseSvgPaths(curves.path, &curvePaths, &problem)) << problem;
+    std::map<std::string, std::string> curveColour;
+    for (const SvgPath& path : curvePaths)
+        if (path.cssClass == "curve") curveColour[path.title] = path.stroke;
+    ASSERT_EQ(curveColour.size(), 2u);
+
+    const struct {
+        const char* recording;
+        const char* cpi;  // --device-cpi, or empty
+    } kCases[] = {
+        // Our header comment gives 800 cpi and the wall-clock time of the first event.
+        {"mouse-10-frames.yml", ""},
+        {"mouse-10-frames.yml", "1600"},
+        // Written by libinput record: no comment of ours, so 400 cpi and times from 0.
+        {"libinput-record-usb-mouse.yml", ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.recording) + " cpi '" + c.cpi + "'");
+        const std::string recording = std::string(TRAVIK_TEST_FIXTURES "/recordings/") + c.recording;
+        ScratchFile svg("stroke.svg");
+        argv = {toolPath("dararuduv-plot"), "--input", recording, "--display", kStrokeDisplay,
+                "-o", svg.path};
+        if (*c.cpi) argv.insert(argv.end(), {"--device-cpi", c.cpi});
+        argv.insert(argv.end(), functions.begin(), functions.end());
+        const ToolResult plotted = ToolProcess::run(argv);
+        ASSERT_EQ(plotted.status, 0) << plotted.err;
+        EXPECT_EQ(plotted.out, "");
+        std::vector<SvgPath> paths;
+        ASSERT_TRUE(parseSvgPaths(svg.path, &paths, &problem)) << problem;
+
+        std::map<std::string, const SvgPath*> trajectory, pixels;
+        for (const SvgPath& path : paths) {
+            if (path.cssClass == "trajectory") {
+                EXPECT_TRUE(trajectory.emplace(path.title, &path).second) << path.title;
+            } else if (path.cssClass == "pixels") {
+                EXPECT_TRUE(pixels.emplace(path.title, &path).second) << path.title;
+            }
+        }
+        ASSERT_EQ(trajectory.size(), functions.size());
+        ASSERT_EQ(pixels.size(), functions.size());
+
+        std::vector<double> lengths;
+        for (const std::string& function : functions) {
+            SCOPED_TRACE(function);
+            ASSERT_EQ(trajectory.count(function), 1u);
+            ASSERT_EQ(pixels.count(function), 1u);
+            const SvgPath& path = *trajectory[function];
+            EXPECT_EQ(path.stroke, curveColour[function]);
+            EXPECT_EQ(pixels[function]->stroke, curveColour[function]);
+            // One scale for both axes, and a positive one: y grows downward as on the display.
+            double tx = 0, ty = 0, scale = 0;
+            EXPECT_EQ(std::sscanf(path.transform.c_str(), "translate(%lf %lf) scale(%lf)", &tx, &ty,
+                                  &scale),
+                      3)
+                << path.transform;
+            EXPECT_GT(scale, 0);
+
+            std::string deviceURI = "replay:" + recording + "?speed=0&times=original";
+            if (*c.cpi) deviceURI += std::string("&cpi=") + c.cpi;
+            LivePath live;
+            playLive(deviceURI, function, &live);
+            ASSERT_GT(live.x.size(), 2u);
+            ASSERT_EQ(path.x.size(), live.x.size());
+            EXPECT_EQ(pixels[function]->x.size(), live.x.size() - 1) << "a point per report";
+            for (std::size_t k = 0; k < live.x.size(); ++k) {
+                EXPECT_NEAR(path.x[k], live.x[k], 1e-12) << "point " << k;
+                EXPECT_NEAR(path.y[k], live.y[k], 1e-12) << "point " << k;
+            }
+            EXPECT_NE(live.x.back(), 0.0);
+            lengths.push_back(lengthOf(path.x, path.y));
+        }
+        EXPECT_GT(lengths[0], 0);
+        EXPECT_NEAR(lengths[1], 2 * lengths[0], 1e-9 * lengths[0]);
+        EXPECT_NE(trajectory[functions[0]]->stroke, trajectory[functions[1]]->stroke);
+    }
+}
+
+TEST(PlotTest, InputRefusesBadRecordingsAndCurveOptions) {
+    ScratchFile malformed("malformed.yml");
+    {
+        std::ofstream out(malformed.path);
+        out << "version: 1\nndevices: 1\ndevices:\n- node: /dev/input/event7\n  evdev: [\n";
+    }
+    const std::string fixture = TRAVIK_TEST_FIXTURES "/recordings/mouse-10-frames.yml";
+    const std::string missing = std::string(TRAVIK_TEST_BUILD_DIR) + "/no-such-recording.yml";
+    const struct {
+        std::vector<std::string> options;
+        std::string message;  // part of the one line on stderr
+    } kCases[] = {
+        {{"--input", malformed.path}, "replay: " + malformed.path + ":6: not YAML"},
+        {{"--input", missing}, "replay: " + missing + ": cannot open the file"},
+        {{"--input", fixture, "--csv"}, "--csv belongs to the curve plots"},
+        {{"--input", fixture, "--max-counts", "20"}, "--max-counts belongs to the curve plots"},
+        {{"--input", fixture, "--device", "dummy:"}, "--device belongs to the curve plots"},
+        {{"--device-cpi", "800"}, "--device-cpi needs --input"},
+    };
+    for (const auto& c : kCases) {
+        std::vector<std::string> argv = {toolPath("dararuduv-plot")};
+        argv.insert(argv.end(), c.options.begin(), c.options.end());
+        argv.push_back("constant:?cdgain=1");
+        const ToolResult result = ToolProcess::run(argv);
+        EXPECT_EQ(result.status, 2) << c.message;
+        EXPECT_EQ(result.out, "") << c.message;
+        EXPECT_EQ(linesOf(result.err).size(), 1u) << result.err;
+        EXPECT_NE(result.err.find("dararuduv-plot: "), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    }
+}
 }  // namespace
 }  // namespace test
 }  // namespace travik

@@ -1,7 +1,9 @@
 // dararuduv-plot: plots transfer functions -- output pixels per report and the gain against the
-// input speed -- as an SVG picture, or writes the same numbers as a CSV table.
+// input speed -- as an SVG picture, or writes the same numbers as a CSV table; with --input,
+// plots what each function makes of a recorded stroke instead.
 
 #include <cmath>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "CurveSampler.h"
+#include "RecordedFrames.h"
 #include "SchemeListing.h"
 #include "SvgPlot.h"
 #include "SystemSchemeRule.h"
@@ -32,8 +35,8 @@ const int kMeasuredReports = 32;
 ToolCommandLine::Manual manual() {
     ToolCommandLine::Manual m;
     m.name = "dararuduv-plot";
-    m.summary = "plot transfer functions against input speed";
-    m.synopsis = "[OPTION]... FUNCTION-URI...";
+    m.summary = "plot transfer functions against input speed, or on a recorded stroke";
+    m.synopsis = "[OPTION]... [--input FILE] FUNCTION-URI...";
     m.description =
         "Feeds each transfer function steady motion along x at every speed of a sweep, from 0\n"
         "to --max-counts counts per report, one report per update interval of the device, and\n"
@@ -46,6 +49,20 @@ ToolCommandLine::Manual manual() {
         "Each function's pixel curve is one <path class=\"curve\"> element of the SVG, its gain\n"
         "curve one <path class=\"gain\">. The devices default to dummies, so the plot is the\n"
         "same on every machine.\n"
+        "\n"
+        "With --input FILE, the picture shows a recorded stroke instead: FILE is a recording\n"
+        "of one pointing device in the format of 'libinput record' (as dararuduv-record\n"
+        "writes it), read as the device 'replay:FILE' plays it (its frames and recorded\n"
+        "times; see the README's \"Recording and replaying\"). Each function, an instance of\n"
+        "its own, turns every frame into fractional pixels (applyd). The upper panel shows\n"
+        "the pointer's path on the display, the running sum of these pixels from (0, 0), with\n"
+        "y downward as on the display and equal scales on both axes; the lower one the pixels\n"
+        "of each report, hypot(px, py), against its time in milliseconds after the first\n"
+        "frame. Each function's path is one <path class=\"trajectory\"> whose coordinates are\n"
+        "its display pixels, its pixels one <path class=\"pixels\">, in the colour the same\n"
+        "function has in the curve plots. --device, --max-counts and --csv belong to the curve\n"
+        "plots and are refused with --input (dararuduv-replay --csv writes the numbers); an\n"
+        "unreadable or malformed FILE is refused with exit status 2 and the file and line.\n"
         "\n"
         "Every URI is checked strictly: an unknown key, a value that does not read or is out of\n"
         "range, a device or display without a finite positive resolution or rate, an 'interp:'\n"
@@ -65,6 +82,11 @@ ToolCommandLine::Manual manual() {
          "on the device, at least 10)."},
         {"csv", 0, "", "Write the numbers as a CSV table instead of the picture: one row per\n"
                        "speed; counts per report, m/s, then pixels and gain of each function."},
+        {"input", 0, "FILE",
+         "Plot the recorded stroke of FILE through each function instead of the curves."},
+        {"device-cpi", 0, "N",
+         "With --input, the device's resolution in counts per inch (default: the\n"
+         "recording's \"cpi\" comment, else 400)."},
         {"output", 'o', "FILE", "Write to FILE instead of the standard output."},
         {travik::kListSchemesOption, 0, "", travik::kListSchemesHelp},
     };
@@ -77,7 +99,8 @@ ToolCommandLine::Manual manual() {
          "       the function of an empty FUNCTION-URI ('')."},
         {"EXAMPLES",
          "dararuduv-plot 'sigmoid:' 'constant:?cdgain=2' 'windows:?slider=0&epp=1' -o gains.svg\n"
-         "dararuduv-plot --device 'dummy:?cpi=1600&hz=1000' --csv 'osx:?setting=1'"},
+         "dararuduv-plot --device 'dummy:?cpi=1600&hz=1000' --csv 'osx:?setting=1'\n"
+         "dararuduv-plot --input stroke.yml 'constant:?cdgain=1' sigmoid: -o stroke.svg"},
     };
     return m;
 }
@@ -88,6 +111,114 @@ std::string csvNumber(double value) {
     text.precision(10);
     text << value;
     return text.str();
+}
+
+// Writes the document to --output; 0, or 1 after a line on stderr when that fails.
+int writeOutput(const ToolCommandLine& commandLine,
+                const std::function<void(std::ostream&)>& write) {
+    try {
+        travik::ToolOutput target(commandLine.text("output", "-"));
+        write(target.stream());
+        if (!target.flush()) {
+            std::cerr << commandLine.program() << ": writing the output failed" << std::endl;
+            return 1;
+        }
+    } catch (const std::exception& error) {
+        std::cerr << commandLine.program() << ": " << error.what() << std::endl;
+        return 1;
+    }
+    return 0;
+}
+
+void writeCsv(std::ostream& out, const travik::CurveSampler& sampler,
+              const std::vector<travik::Curve>& curves) {
+    out << "counts_per_report,metres_per_second";
+    for (const travik::Curve& curve : curves) {
+        out << "," << travik::ToolOutput::csvField(curve.label + " pixels") << ","
+            << travik::ToolOutput::csvField(curve.label + " gain");
+    }
+    out << "\n";
+    const std::vector<double> metres = sampler.speedsInMetresPerSecond();
+    for (std::size_t k = 0; k < sampler.speedsInCounts().size(); ++k) {
+        out << sampler.speedsInCounts()[k] << "," << csvNumber(metres[k]);
+        for (const travik::Curve& curve : curves) {
+            out << "," << csvNumber(curve.pixels[k]) << "," << csvNumber(curve.gains[k]);
+        }
+        out << "\n";
+    }
+}
+
+int plotCurves(const ToolCommandLine& commandLine, travik::DisplayDevice* output) {
+    if (commandLine.isSet("device-cpi")) commandLine.fail("--device-cpi needs --input");
+    std::unique_ptr<travik::ZevozozuDevice> input =
+        commandLine.makeDevice("--device", commandLine.text("device", kDefaultDevice));
+
+    const double cpi = input->getResolution();
+    const double hz = input->getUpdateFrequency();
+    const double countsAtDefault = kDefaultMaxMetresPerSecond / 0.0254 * cpi / hz;
+    const long defaultMax = std::isfinite(countsAtDefault) && countsAtDefault > 10
+                                ? std::lround(countsAtDefault)
+                                : 10;
+    const int maxCounts =
+        static_cast<int>(commandLine.integer("max-counts", defaultMax, 1, 1000000));
+    const int step = (maxCounts + kMaxSamples - 1) / kMaxSamples;
+
+    travik::CurveSampler sampler(input.get(), output, maxCounts, step, kWarmupReports,
+                                 kMeasuredReports);
+    std::vector<travik::Curve> curves;
+    for (const std::string& uri : commandLine.operands()) {
+        std::unique_ptr<travik::TransferFunction> function =
+            commandLine.makeFunction("FUNCTION-URI", uri, input.get(), output);
+        curves.push_back(sampler.sample(uri, *function));
+    }
+
+    return writeOutput(commandLine, [&](std::ostream& out) {
+        if (commandLine.isSet("csv")) {
+            writeCsv(out, sampler, curves);
+            return;
+        }
+        std::ostringstream subtitle;
+        subtitle << "device " << input->getURI(false, false) << " (" << cpi << " cpi, " << hz
+                 << " Hz), display " << output->getURI(false) << " (" << output->getResolution()
+                 << " ppi)";
+        travik::SvgPlot plot(sampler.speedsInCounts(), 0.0254 / cpi * hz, subtitle.str());
+        for (const travik::Curve& curve : curves) plot.add(curve);
+        plot.write(out);
+    });
+}
+
+int plotRecording(const ToolCommandLine& commandLine, travik::DisplayDevice* output) {
+    // The recording is the device, and its stroke has no sweep and no table of its own.
+    for (const char* curvesOnly : {"device", "max-counts", "csv"}) {
+        if (commandLine.isSet(curvesOnly))
+            commandLine.fail(std::string("--") + curvesOnly +
+                             " belongs to the curve plots and cannot be combined with --input" +
+                             (std::string(curvesOnly) == "csv"
+                                  ? " (dararuduv-replay --csv writes a recording's numbers)"
+                                  : ""));
+    }
+    const double cpi = commandLine.number("device-cpi", 0, 1e-3, 1e9);
+    const std::string file = commandLine.text("input", "");
+    std::unique_ptr<travik::ZevozozuDevice> input = commandLine.makeDevice(
+        "--input", travik::RecordedFrames::deviceURI(
+                       file, cpi > 0 ? commandLine.text("device-cpi", "") : ""));
+    std::vector<std::unique_ptr<travik::TransferFunction>> functions;
+    for (const std::string& uri : commandLine.operands())
+        functions.push_back(commandLine.makeFunction("FUNCTION-URI", uri, input.get(), output));
+
+    const travik::RecordedFrames recording(*input);
+    std::vector<travik::Stroke> strokes;
+    for (std::size_t i = 0; i < functions.size(); ++i)
+        strokes.push_back(travik::Stroke::trace(commandLine.operands()[i], *functions[i],
+                                                recording.frames()));
+
+    return writeOutput(commandLine, [&](std::ostream& out) {
+        std::ostringstream subtitle;
+        subtitle << "recording " << file << " (" << recording.frames().size() << " frames, "
+                 << input->getResolution() << " cpi), display " << output->getURI(false) << " ("
+                 << output->getResolution() << " ppi)";
+        travik::SvgPlot::writeStrokes(out, strokes, subtitle.str());
+    });
 }
 
 }  // namespace
@@ -102,7 +233,6 @@ int main(int argc, char** argv) {
     if (commandLine.operands().empty())
         commandLine.fail("missing FUNCTION-URI (see " + commandLine.program() + " --help)");
 
-    const std::string deviceText = commandLine.text("device", kDefaultDevice);
     const std::string displayText = commandLine.text("display", travik::kToolDummyDisplay);
     for (const std::string& uri : commandLine.operands()) {
         commandLine.checkURI("FUNCTION-URI", uri);
@@ -113,63 +243,8 @@ int main(int argc, char** argv) {
                              "would outlive the plot; a plot only reads the server (plot "
                              "'system:', or 'xorg:' with the keys)");
     }
-    std::unique_ptr<travik::ZevozozuDevice> input = commandLine.makeDevice("--device", deviceText);
     std::unique_ptr<travik::DisplayDevice> output =
         commandLine.makeDisplay("--display", displayText);
-
-    const double cpi = input->getResolution();
-    const double hz = input->getUpdateFrequency();
-    const double countsAtDefault = kDefaultMaxMetresPerSecond / 0.0254 * cpi / hz;
-    const long defaultMax = std::isfinite(countsAtDefault) && countsAtDefault > 10
-                                ? std::lround(countsAtDefault)
-                                : 10;
-    const int maxCounts =
-        static_cast<int>(commandLine.integer("max-counts", defaultMax, 1, 1000000));
-    const int step = (maxCounts + kMaxSamples - 1) / kMaxSamples;
-
-    travik::CurveSampler sampler(input.get(), output.get(), maxCounts, step, kWarmupReports,
-                                 kMeasuredReports);
-    std::vector<travik::Curve> curves;
-    for (const std::string& uri : commandLine.operands()) {
-        std::unique_ptr<travik::TransferFunction> function =
-            commandLine.makeFunction("FUNCTION-URI", uri, input.get(), output.get());
-        curves.push_back(sampler.sample(uri, *function));
-    }
-
-    try {
-        travik::ToolOutput target(commandLine.text("output", "-"));
-        std::ostream& out = target.stream();
-        if (commandLine.isSet("csv")) {
-            out << "counts_per_report,metres_per_second";
-            for (const travik::Curve& curve : curves) {
-                out << "," << travik::ToolOutput::csvField(curve.label + " pixels") << ","
-                    << travik::ToolOutput::csvField(curve.label + " gain");
-            }
-            out << "\n";
-            const std::vector<double> metres = sampler.speedsInMetresPerSecond();
-            for (std::size_t k = 0; k < sampler.speedsInCounts().size(); ++k) {
-                out << sampler.speedsInCounts()[k] << "," << csvNumber(metres[k]);
-                for (const travik::Curve& curve : curves) {
-                    out << "," << csvNumber(curve.pixels[k]) << "," << csvNumber(curve.gains[k]);
-                }
-                out << "\n";
-            }
-        } else {
-            std::ostringstream subtitle;
-            subtitle << "device " << input->getURI(false, false) << " (" << cpi << " cpi, " << hz
-                     << " Hz), display " << output->getURI(false) << " ("
-                     << output->getResolution() << " ppi)";
-            travik::SvgPlot plot(sampler.speedsInCounts(), 0.0254 / cpi * hz, subtitle.str());
-            for (const travik::Curve& curve : curves) plot.add(curve);
-            plot.write(out);
-        }
-        if (!target.flush()) {
-            std::cerr << commandLine.program() << ": writing the output failed" << std::endl;
-            return 1;
-        }
-    } catch (const std::exception& error) {
-        std::cerr << commandLine.program() << ": " << error.what() << std::endl;
-        return 1;
-    }
-    return 0;
+    return commandLine.isSet("input") ? plotRecording(commandLine, output.get())
+                                      : plotCurves(commandLine, output.get());
 }

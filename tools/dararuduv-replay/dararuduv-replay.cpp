@@ -8,10 +8,10 @@
 #include <iomanip>
 #include <iostream>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "RecordedFrames.h"
 #include "ToolCommandLine.h"
 #include "ToolOutput.h"
 #include "travik/travik.h"
@@ -65,22 +65,6 @@ ToolCommandLine::Manual manual() {
     return m;
 }
 
-struct Frame {
-    travik::TimeStamp::nanotime time;
-    int dx, dy, buttons;
-};
-
-struct Collected {
-    std::mutex lock;
-    std::vector<Frame> frames;
-    static void callback(void* context, travik::TimeStamp::nanotime time, int dx, int dy,
-                         int buttons) {
-        Collected* self = static_cast<Collected*>(context);
-        std::lock_guard<std::mutex> guard(self->lock);
-        self->frames.push_back({time, dx, dy, buttons});
-    }
-};
-
 struct Column {
     std::unique_ptr<travik::TransferFunction> whole;       // applyi
     std::unique_ptr<travik::TransferFunction> fractional;  // applyd
@@ -104,8 +88,8 @@ int main(int argc, char** argv) {
     const double cpi = commandLine.number("device-cpi", 0, 1e-3, 1e9);
     const bool csv = commandLine.isSet("csv");
 
-    std::string deviceText = "replay:" + commandLine.operands()[0] + "?speed=0&times=original";
-    if (cpi > 0) deviceText += "&cpi=" + commandLine.text("device-cpi", "");
+    const std::string deviceText = travik::RecordedFrames::deviceURI(
+        commandLine.operands()[0], cpi > 0 ? commandLine.text("device-cpi", "") : "");
     std::unique_ptr<travik::ZevozozuDevice> input = commandLine.makeDevice("FILE", deviceText);
     std::unique_ptr<travik::DisplayDevice> output = commandLine.makeDisplay("--display", displayText);
     std::vector<Column> columns(functionTexts.size());
@@ -116,11 +100,7 @@ int main(int argc, char** argv) {
             commandLine.makeFunction("--function", functionTexts[i], input.get(), output.get());
     }
 
-    // The device plays on its own thread and turns inactive after its last frame.
-    Collected collected;
-    input->setZevozozuCallback(&Collected::callback, &collected);
-    while (input->isActive()) travik::ZevozozuDevice::idle(1);
-    input->setZevozozuCallback(nullptr, nullptr);
+    const travik::RecordedFrames recording(*input);
 
     std::unique_ptr<travik::ToolOutput> target;
     try {
@@ -144,7 +124,7 @@ int main(int argc, char** argv) {
     }
     double pathCounts = 0.0;
     out << std::setprecision(17);
-    for (const Frame& frame : collected.frames) {
+    for (const travik::RecordedFrames::Frame& frame : recording.frames()) {
         pathCounts += std::hypot(frame.dx, frame.dy);
         if (csv) out << frame.time << "," << frame.dx << "," << frame.dy << "," << frame.buttons;
         else
@@ -165,7 +145,7 @@ int main(int argc, char** argv) {
 
     std::ostream& summary = csv ? std::cerr : out;
     const double deviceMm = pathCounts / input->getResolution() * 25.4;
-    summary << (csv ? "" : "# ") << collected.frames.size() << " frames, device path "
+    summary << (csv ? "" : "# ") << recording.frames().size() << " frames, device path "
             << std::setprecision(6) << pathCounts << " counts (" << deviceMm << " mm)\n";
     for (std::size_t i = 0; i < columns.size(); ++i) {
         // Millimetres and gain from the fractional pixels: the whole ones carry the rounding.
