@@ -28,6 +28,7 @@ namespace {
 const std::string kRecordings = std::string(TRAVIK_TEST_FIXTURES) + "/recordings/";
 const std::string kMouse = kRecordings + "mouse-10-frames.yml";
 const std::string kPlain = kRecordings + "plain-two-frames.yml";
+const std::string kRated = kRecordings + "rated-two-frames.yml";
 
 struct Report {
     TimeStamp::nanotime time;
@@ -207,6 +208,8 @@ TEST(ReplayDevice, ResolutionAndRateComeFromTheKeysTheHeaderOrTheRecording) {
         {"replay:" + kMouse, 800, 125},            // header cpi, median 8 ms
         {"replay:" + kMouse + "?cpi=1600&hz=1000", 1600, 1000},
         {"replay:" + kPlain, 400, 100},            // no header: 400, median 10 ms
+        {"replay:" + kRated, 400, 1000},           // the header's rate, not the median
+        {"replay:" + kRated + "?hz=250", 400, 250},
     };
     for (const Case& c : cases) {
         std::unique_ptr<ZevozozuDevice> device(ZevozozuDevice::create(c.uri));
@@ -310,6 +313,8 @@ TEST(RecordingReader, RefusesMalformedFilesNamingTheLine) {
          "1: first-event \"noon\" is not a time"},
         {recordingWith("    - [0, 0, 0, 0, 0]\n", "#\n# dararuduv-cpi: -4\n"),
          "2: cpi \"-4\" is not a count per inch"},
+        {recordingWith("    - [0, 0, 0, 0, 0]\n", "# dararuduv-rate-hz: 0\n"),
+         "1: rate-hz \"0\" is not a rate in hertz"},
     };
     for (const Case& c : cases) {
         try {
@@ -326,12 +331,14 @@ TEST(RecordingReader, ReadsEventsHeaderAndIgnoresUnknownKeys) {
     const detail::linuxRecording recording = detail::parseLinuxRecording(
         recordingWith("    - [1, 20, 2, 0, -7]\n    - [1, 20, 0, 0, 0]\n  - hid: {time: [1, 2]}\n",
                       "# dararuduv-first-event: 1700000000.000001 (2023-11-14 22:13:20.000001 UTC)\n"
-                      "# dararuduv-cpi: 1200.5\n# dararuduv-uri: input:/dev/input/event1\n") +
+                      "# dararuduv-cpi: 1200.5\n# dararuduv-uri: input:/dev/input/event1\n"
+                      "# dararuduv-rate-hz: 125\n# dararuduv-rate-hz: 500\n") +
             "  quirks: [a]\nextra: {b: 1}\n",
         "f.yml");
     EXPECT_EQ(recording.node, "/dev/input/event1");
     EXPECT_EQ(recording.firstEventTime, 1700000000000001000LL);
     EXPECT_EQ(recording.cpi, 1200.5);
+    EXPECT_EQ(recording.rateHz, 125);  // the first line of a key counts
     ASSERT_EQ(recording.events.size(), 2u);
     EXPECT_EQ(recording.events[0].timeUs, 1000020);
     EXPECT_EQ(recording.events[0].type, 2u);

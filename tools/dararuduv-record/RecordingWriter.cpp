@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <ctime>
+#include <sstream>
 #include <utility>
 
 namespace travik {
@@ -10,6 +11,15 @@ namespace travik {
 namespace {
 
 const std::int64_t kMicrosecondsPerSecond = 1000000;
+
+// A number with the digits that read back to the same double: the replay: device takes cpi
+// and rate from these comments, and a function fed from it must compute what it did live.
+std::string exactNumber(double value) {
+    std::ostringstream text;
+    text.precision(17);
+    text << value;
+    return text.str();
+}
 
 // A comment holds one line: control characters of a device's name become '?'.
 std::string commentText(const std::string& text) {
@@ -73,8 +83,8 @@ void RecordingWriter::writeHeader(const RecordedEvent* first) {
     headerWritten = true;
     out << "# Recorded by " << commentText(notes.program) << " in the format of `libinput record`.\n"
         << "# dararuduv-uri: " << commentText(notes.deviceURI) << "\n"
-        << "# dararuduv-cpi: " << notes.cpi << "\n"
-        << "# dararuduv-rate-hz: " << notes.rateHz << "\n"
+        << "# dararuduv-cpi: " << exactNumber(notes.cpi) << "\n"
+        << "# dararuduv-rate-hz: " << exactNumber(notes.rateHz) << "\n"
         << "# dararuduv-rate-known: " << (notes.rateKnown ? "yes" : "no") << "\n"
         << "# dararuduv-times: " << (notes.readTimes ? "read" : "kernel") << "\n";
     if (first) out << "# dararuduv-first-event: " << wallClock(first->timeMicroseconds) << "\n";

@@ -68,7 +68,8 @@ std::vector<DeviceScheme> buildTable() {
               {"cpi", {}, Double, "", "recorded",
                "counts per inch; otherwise the recording's \"cpi\" comment, else 400"},
               {"hz", {}, Double, "", "recorded",
-               "reports per second; otherwise the recording's median interval, else 125"},
+               "reports per second; otherwise the recording's \"rate-hz\" comment, else its median "
+               "interval, else 125"},
               {"times", {}, Text, "now, original", "now",
                "\"now\" stamps the first frame with the start of playback; \"original\" with "
                "the recording's first-event comment, else the file's times from 0"},

@@ -181,13 +181,23 @@ private:
                 error = where + "first-event \"" + value + "\" is not a time (seconds.microseconds)";
             haveTime = true;
         } else if (key == "cpi" && !haveCpi) {
-            char* stop = nullptr;
-            const double cpi = std::strtod(value.c_str(), &stop);
-            if (value.empty() || *stop != '\0' || !(cpi > 0.0) || cpi > 1e9)
-                error = where + "cpi \"" + value + "\" is not a count per inch above 0";
-            else recording.cpi = cpi;
+            positiveValue(value, where + "cpi", "a count per inch", &recording.cpi);
             haveCpi = true;
+        } else if (key == "rate-hz" && !haveRate) {
+            positiveValue(value, where + "rate-hz", "a rate in hertz", &recording.rateHz);
+            haveRate = true;
         }
+    }
+
+    // The number of a header comment's value into *number when it is above 0 and at most 10^9;
+    // else the error, what naming the value ("replay: FILE:LINE: cpi"), unit what it should be.
+    void positiveValue(const std::string& value, const std::string& what, const char* unit,
+                       double* number) {
+        char* stop = nullptr;
+        const double read = std::strtod(value.c_str(), &stop);
+        if (value.empty() || *stop != '\0' || !(read > 0.0) || read > 1e9)
+            error = what + " \"" + value + "\" is not " + unit + " above 0";
+        else *number = read;
     }
 
     const std::string& path;
@@ -197,6 +207,7 @@ private:
     std::size_t lineNumber = 1;
     bool haveTime = false;
     bool haveCpi = false;
+    bool haveRate = false;
 };
 
 // Reads the recording from libyaml's event stream, one event at a time, so that a file of

@@ -13,8 +13,9 @@
 // - whole-line comments of the form "# dararuduv-KEY: VALUE" anywhere in the file (dararuduv-record
 //   writes them in its header comment; YAML itself drops comments): "first-event" (the
 //   wall-clock time of the first event: seconds since the epoch with six decimals, then
-//   anything after a space) and "cpi" (counts per inch, above 0). Other keys of this form
-//   (uri, rate-hz, times, ...) are ignored; the first line of a key counts.
+//   anything after a space), "cpi" (counts per inch, above 0) and "rate-hz" (the recorded
+//   device's update frequency, above 0). Other keys of this form (uri, rate-known, times, ...)
+//   are ignored; the first line of a key counts.
 //
 // Any other shape (a scalar where a list belongs, a number that does not read, a YAML syntax
 // error) is refused with std::runtime_error naming the file and the line (libyaml's mark).
@@ -50,6 +51,7 @@ struct linuxRecording {
     // From the "# dararuduv:" comment lines; undef / 0 when absent.
     TimeStamp::nanotime firstEventTime = TimeStamp::undef;
     double cpi = 0.0;
+    double rateHz = 0.0;
 };
 
 // Reads the recording at path. Throws std::runtime_error "replay: FILE:LINE: what" (or

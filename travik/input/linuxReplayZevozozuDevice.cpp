@@ -134,13 +134,16 @@ linuxReplayZevozozuDevice::linuxReplayZevozozuDevice(const URI& uri)
     playback->firstEventTime = recording.firstEventTime;
     recordedCpi = recording.cpi > 0.0 ? recording.cpi : kDefaultCpi;
     const double median = medianRate(frames);
-    recordedHz = median > 0.0 ? median : kDefaultHz;
+    const double medianHz = median > 0.0 ? median : kDefaultHz;
+    // The recorded device's own rate when the recorder noted it: a function that reads the
+    // device's frequency then computes what it computed live.
+    recordedHz = recording.rateHz > 0.0 ? recording.rateHz : medianHz;
     cpi = positiveKey(uri, "cpi", recordedCpi, false);
     hz = positiveKey(uri, "hz", recordedHz, false);
     givenQuery = uri.query;
     if (!frames.empty())
         playback->passUs = frames.back().timeUs - frames.front().timeUs +
-                           static_cast<std::int64_t>(1e6 / recordedHz);
+                           static_cast<std::int64_t>(1e6 / medianHz);
 }
 
 linuxReplayZevozozuDevice::~linuxReplayZevozozuDevice() {

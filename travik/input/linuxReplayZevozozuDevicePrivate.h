@@ -20,8 +20,8 @@
 //   recording's header comment gives it ("# dararuduv-first-event: ..."), else the file's
 //   own times, counted from 0.
 // - "cpi": counts per inch; default the header comment's "# dararuduv-cpi: N", else 400.
-// - "hz": reports per second; default 10^6 divided by the median positive interval between
-//   frames (µs), else 125.
+// - "hz": reports per second; default the header comment's "# dararuduv-rate-hz: N", else 10^6
+//   divided by the median positive interval between frames (µs), else 125.
 //
 // Playback starts on its own thread when the first callback is registered and ends with the
 // recording (or the device). The callback runs with the playback's lock held: a
@@ -82,7 +82,7 @@ private:
     double cpi;
     double recordedCpi;  // the header's cpi, else 400
     double hz;
-    double recordedHz;  // the median rate, else 125
+    double recordedHz;  // the header comment's rate, else the median rate, else 125
 };
 
 // Decodes recorded events into frames with the Linux reader's evdev decoder.
