@@ -1,8 +1,9 @@
 // dararuduv-record on a machine emulated by umockdev: it runs as a child process under this
 // test's testbed, records an emulated mouse while the test writes frames with chosen kernel
 // times into its node, and its file is checked against the fields that readers of `libinput
-// record` files use (check_recording.py, with PyYAML) and read by Debian's `libinput analyze
-// recording`.
+// record` files use (check_recording.py, with PyYAML), read by Debian's `libinput analyze
+// recording`, and run by dararuduv-replay into the pixels that the same functions make live
+// of the same frames.
 //
 // An emulated node is a terminal, which hands each byte to one reader only, whereas the kernel
 // gives every event to every descriptor of an event node. So once the recorder holds its own
@@ -15,7 +16,11 @@
 #include <linux/input.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <cstdlib>
@@ -24,12 +29,15 @@
 #include <thread>
 #include <vector>
 
+#include "LivePixels.h"
 #include "ToolProcess.h"
+#include "linuxAttachedDevices.h"
 #include "linuxEvdevFrames.h"
 #include "linuxFixtureCatalogue.h"
 #include "linuxTestbed.h"
 #include "travik/foundation/TimeStamp.h"
 #include "travik/input/ZevozozuDevice.h"
+#include "travik/output/DisplayDevice.h"
 
 namespace travik {
 namespace test {
@@ -72,6 +80,17 @@ int descriptorsOn(pid_t pid, const std::string& terminal) {
         closedir(listing);
     }
     return count;
+}
+
+// The bytes process pid has taken with read() so far ("rchar" of /proc/<pid>/io; -1 when it
+// cannot be read).
+long long bytesReadBy(pid_t pid) {
+    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return -1;
 }
 
 // Leaves the recorder the only reader of the fixture's node (see the top of the file).
@@ -235,9 +254,11 @@ TEST_F(linuxRecordTest, RecordsEveryEventOfAnEventNodeWithItsKernelTimeUntilTheC
 TEST_F(linuxRecordTest, RecordsAMouseNodesDecodedReportsWithTheirReadTimes) {
     const linuxFixture& mice = mergedMice();
     ASSERT_NO_FATAL_FAILURE(startRecorder(mice, "mouse-node", 2));
-    // PS/2 packets: the left button with 5 counts to the right, then its release.
+    // PS/2 packets: the left button with 5 counts to the right, then its release, once the
+    // recorder's progress line (once a second) counts the first: else one read may find both,
+    // with one read time.
     linuxTestbed::shared().write(mice.node(), {0x09, 5, 0});
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(recorder->waitForError(": 1 frames,", kWait)) << recorder->error();
     linuxTestbed::shared().write(mice.node(), {0x08, 0, 0});
     ASSERT_EQ(recorder->finish(kWait), 0) << recorder->error();
 
@@ -300,6 +321,107 @@ TEST_F(linuxRecordTest, LibinputAnalyzeReadsTheRecordingWithoutComplaint) {
     // with its button.
     EXPECT_NE(analyzed.out.find("0.008"), std::string::npos) << analyzed.out;
     EXPECT_NE(analyzed.out.find("BTN_RIGHT"), std::string::npos) << analyzed.out;
+}
+
+// A stroke as a hand makes it, with the kernel's time of each frame: a slow start at 8 ms,
+// fast 1 ms frames of many counts, a pause, a reversal that slows down, a drag between a press
+// and a release, a long rest and a flick. Times, intervals and history all matter to the
+// velocity-based functions. Its median interval (2 ms) is not the mouse's rate, which the
+// replay must take from the recording's header to give what a function that reads the
+// device's frequency (sigmoid:) gave live.
+std::vector<linuxEvdevFrames::TimedFrame> handStroke() {
+    std::vector<linuxEvdevFrames::TimedFrame> frames;
+    std::int64_t timeUs = 1700000200LL * 1000000 + 123457;
+    int buttons = 0;
+    const auto add = [&](std::int64_t afterUs, int dx, int dy, int buttonsAfter) {
+        timeUs += afterUs;
+        frames.push_back({timeUs, linuxEvdevFrames::report(dx, dy, buttons, buttonsAfter)});
+        buttons = buttonsAfter;
+    };
+    for (int i = 0; i < 60; ++i) add(8000, 1 + i % 3, i % 2, 0);
+    for (int i = 0; i < 80; ++i) add(1000, 6 + i % 20, -(i % 7), 0);
+    add(150000, -3, 0, 0);
+    for (int i = 0; i < 60; ++i) add(i % 4 ? 2000 : 8000, -(25 - i / 3), 2 + i % 3, 0);
+    add(4000, 0, 0, 1);
+    for (int i = 0; i < 50; ++i) add(8000, i % 5 - 2, 4, 1);
+    add(120000, 0, 0, 0);
+    add(400000, 40, 30, 0);
+    for (int i = 0; i < 40; ++i) add(1000 + 250 * (i % 3), 30 - i, 20 - i, 0);
+    return frames;
+}
+
+// Writes the frames into the node in reads of one to five frames, after each waiting until
+// done(bytes written so far) holds: a terminal's buffer holds about 4 KiB, and a reader that
+// lags behind more than that may find a record split between two reads.
+::testing::AssertionResult writePaced(const std::string& node,
+                                      const std::vector<linuxEvdevFrames::TimedFrame>& frames,
+                                      const std::function<bool(std::size_t, std::size_t)>& done) {
+    std::size_t written = 0, bytes = 0;
+    for (std::size_t batch = 1; written < frames.size(); batch = batch % 5 + 1) {
+        const std::size_t end = std::min(frames.size(), written + batch);
+        const std::vector<unsigned char> records = linuxEvdevFrames::bytes(
+            std::vector<linuxEvdevFrames::TimedFrame>(frames.begin() + written,
+                                                      frames.begin() + end));
+        linuxTestbed::shared().write(node, records);
+        written = end;
+        bytes += records.size();
+        if (!done(written, bytes))
+            return ::testing::AssertionFailure()
+                   << "the reader of " << node << " never took frame " << written << " of "
+                   << frames.size();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(linuxRecordTest, ReplayedPixelsAreThoseOfTheLiveDevice) {
+    // dararuduv-replay runs a recording through the functions that a program feeds from the
+    // recorded device itself: the pixels must be the same. A terminal gives each byte to one
+    // reader, so the recorder and the live device read the same frames, with the same kernel
+    // times, one after the other.
+    const linuxFixture& mouse = eventMouse();
+    const std::vector<linuxEvdevFrames::TimedFrame> frames = handStroke();
+    const std::vector<std::string> functions = {"constant:?cdgain=2", "sigmoid:",
+                                                "xorg:classic", "xorg:polynomial"};
+    const std::string display = "dummy:?ppi=110&bw=1920&bh=1080&hz=60";  // the tools' default
+
+    ASSERT_NO_FATAL_FAILURE(
+        startRecorder(mouse, "live", static_cast<int>(frames.size())));
+    const long long readBefore = bytesReadBy(recorder->processID());
+    ASSERT_GE(readBefore, 0) << "no /proc/" << recorder->processID() << "/io";
+    ASSERT_TRUE(writePaced(mouse.node(), frames, [&](std::size_t, std::size_t bytes) {
+        return emulation::linuxAttachedDevices::waitUntil([&] {
+            return bytesReadBy(recorder->processID()) - readBefore >=
+                   static_cast<long long>(bytes);
+        }, kWait);
+    }));
+    ASSERT_EQ(recorder->finish(kWait), 0) << recorder->error();
+
+    // The same frames again, to a system device of this process, which the recorder has left.
+    linuxTestbed::shared().plug(mouse);
+    ASSERT_TRUE(emulation::linuxAttachedDevices::waitFor(mouse.uri())) << mouse.uri();
+    std::unique_ptr<ZevozozuDevice> device(ZevozozuDevice::create(mouse.uri()));
+    ASSERT_TRUE(emulation::linuxAttachedDevices::waitUntil([&] { return device->isActive(); }))
+        << mouse.uri();
+    std::unique_ptr<DisplayDevice> screen(DisplayDevice::create(display));
+    LivePixels live(functions, device.get(), screen.get());
+    device->setZevozozuCallback(&LivePixels::callback, &live);
+    ASSERT_TRUE(writePaced(mouse.node(), frames, [&](std::size_t count, std::size_t) {
+        return live.waitForCount(count, kWait);
+    }));
+    device->setZevozozuCallback(nullptr, nullptr);
+    ASSERT_EQ(live.count(), frames.size());
+
+    std::ostringstream cpi;
+    cpi << device->getResolution();
+    std::vector<std::string> argv = {toolPath("dararuduv-replay"), path, "--csv",
+                                     "--device-cpi", cpi.str(), "--display", display};
+    for (const std::string& function : functions) argv.insert(argv.end(), {"--function", function});
+    const ToolResult replayed = ToolProcess::run(argv);
+    ASSERT_EQ(replayed.status, 0) << replayed.err;
+    const std::vector<std::string> lines = linesOf(replayed.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(live.matches(std::vector<std::string>(lines.begin() + 1, lines.end())))
+        << "device-cpi " << cpi.str();
 }
 
 }  // namespace
