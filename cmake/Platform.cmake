@@ -3,7 +3,9 @@
 # build compiles (cmake/Sources.cmake reads the result) and what they link against.
 #
 # Options:
-#   DARARUDUV_WITH_X11  X11 display, X pointer acceleration and X input device properties.
+#   DARARUDUV_WITH_X11      X11 display, X pointer acceleration and X input device properties.
+#   DARARUDUV_WITH_WAYLAND  The display of a Wayland session (default ON when wayland-client is
+#                           found; cmake/Wayland.cmake).
 
 option(DARARUDUV_WITH_X11 "Build the X11 parts (xorg* files)" ON)
 
@@ -12,3 +14,6 @@ include(${PROJECT_SOURCE_DIR}/cmake/Linux.cmake)
 
 # X11 (xorg* files), under DARARUDUV_WITH_X11: cmake/X11.cmake.
 include(${PROJECT_SOURCE_DIR}/cmake/X11.cmake)
+
+# Wayland (wayland* files), under DARARUDUV_WITH_WAYLAND: cmake/Wayland.cmake.
+include(${PROJECT_SOURCE_DIR}/cmake/Wayland.cmake)

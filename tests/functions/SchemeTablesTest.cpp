@@ -112,13 +112,14 @@ TEST(SchemeTablesTest, FactoriesDispatchInTheTablesOrder) {
                                         "constant", "naive", "sigmoid", "composition"}));
     EXPECT_EQ(names(zevozozuDeviceSchemes()), (std::vector<std::string>{"any", "input", "replay", "dummy"}));
     EXPECT_EQ(names(displayDeviceSchemes()),
-              (std::vector<std::string>{"any", "xorgdisplay", "dummy"}));
+              (std::vector<std::string>{"any", "xorgdisplay", "wayland", "dummy"}));
     // TransferFunction::schemes() is not derived from the table: TransferFunctionTest holds it
     // to its own order and names.
 }
 
 TEST(SchemeTablesTest, RecordsAreComplete) {
-    const std::vector<std::string> knownNeeds = {"", "X11", "input devices"};
+    const std::vector<std::string> knownNeeds = {"", "X11", "Wayland", "X11 or Wayland",
+                                                 "input devices"};
     for (const auto* table : {&zevozozuDeviceSchemes(), &displayDeviceSchemes(), &functionSchemes()}) {
         for (const SchemeInfo& scheme : *table) {
             SCOPED_TRACE(scheme.name);

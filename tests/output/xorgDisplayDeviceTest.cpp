@@ -246,8 +246,14 @@ TEST_F(XorgDisplayDeviceTest, RefusesAMissingDisplay) {
         EXPECT_EQ(constructionError([] { xorgDisplayDevice device; }), kCantOpen);
         EXPECT_EQ(constructionError([] { xorgDisplayDevice device(URI("any:?debugLevel=1")); }),
                   kCantOpen);
-        EXPECT_EQ(constructionError([] { delete DisplayDevice::create(""); }), kCantOpen);
-        EXPECT_EQ(constructionError([] { delete DisplayDevice::create("any:"); }), kCantOpen);
+        // "any:" names the X display's error; a build with Wayland adds its own attempt
+        // (tests/output/waylandDisplayDeviceTest.cpp has the whole text).
+        ScopedEnvironment noWayland("WAYLAND_DISPLAY", std::nullopt);
+        for (const char* text : {"", "any:"}) {
+            const std::string error =
+                constructionError([text] { delete DisplayDevice::create(text); });
+            EXPECT_NE(error.find(kCantOpen), std::string::npos) << error;
+        }
     }
     {
         // Named, or through DISPLAY.

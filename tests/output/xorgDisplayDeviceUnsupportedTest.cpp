@@ -1,5 +1,6 @@
 // A build without X11: the display factory refuses the schemes of the X11 display, naming the
-// text it was given (after its default rules).
+// text it was given (after its default rules). "any:" is refused too when the build has no
+// Wayland display either; with one, "any:" is the Wayland display.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -13,7 +14,25 @@
 using travik::DisplayDevice;
 using travik::test::ScopedEnvironment;
 
+namespace {
+
+std::string errorOf(const std::string& text) {
+    try {
+        std::unique_ptr<DisplayDevice> display(DisplayDevice::create(text));
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    }
+    return "(made a display)";
+}
+
+bool waylandSupported() {
+    return errorOf("wayland:").rfind("Unsupported display device", 0) != 0;
+}
+
+}  // namespace
+
 TEST(XorgDisplayDeviceUnsupported, FactoryRefusesTheX11Schemes) {
+    if (waylandSupported()) GTEST_SKIP() << "a build with Wayland: AnyIsTheWaylandDisplay";
     ScopedEnvironment noDisplayDevice("DISPLAY_DEVICE", std::nullopt);
     struct Case {
         const char* text;
@@ -35,4 +54,15 @@ TEST(XorgDisplayDeviceUnsupported, FactoryRefusesTheX11Schemes) {
                       std::string("Unsupported display device: \"") + c.named + "\"");
         }
     }
+}
+
+// Without X11, "any:" goes straight to the Wayland display, whose error names the socket.
+TEST(XorgDisplayDeviceUnsupported, AnyIsTheWaylandDisplay) {
+    if (!waylandSupported()) GTEST_SKIP() << "a build without Wayland";
+    ScopedEnvironment noDisplayDevice("DISPLAY_DEVICE", std::nullopt);
+    ScopedEnvironment socket("WAYLAND_DISPLAY", "dararuduv-nowhere");
+    EXPECT_EQ(errorOf("xorgdisplay::0"), "Unsupported display device: \"xorgdisplay::0\"");
+    EXPECT_EQ(errorOf("any:"),
+              "waylandDisplayDevice: cannot connect to wayland display 'dararuduv-nowhere': No "
+              "such file or directory");
 }

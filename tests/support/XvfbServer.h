@@ -129,6 +129,43 @@ inline void closeIfOpen(int& fd) {
     }
 }
 
+// Everything in the file behind fd from its start (a server's log); "" for fd < 0.
+inline std::string wholeFile(int fd) {
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    off_t offset = 0;
+    while (fd >= 0 && (n = ::pread(fd, buffer, sizeof buffer, offset)) > 0) {
+        text.append(buffer, static_cast<size_t>(n));
+        offset += n;
+    }
+    return text;
+}
+
+// Sends SIGTERM to target (a pid, or a negated process group), waits up to 5 s for the child
+// pid to exit, then sends SIGKILL to target (when the child still runs, or when target is a
+// group, whose other members may outlive it) and reaps the child. The child is reaped last, so
+// that its id, and its group's, cannot be taken by another process meanwhile.
+inline void endChild(pid_t target, pid_t pid) {
+    ::kill(target, SIGTERM);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    bool exited = false;
+    while (!exited && std::chrono::steady_clock::now() < deadline) {
+        siginfo_t info = {};
+        exited = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                 info.si_pid == pid;
+        if (!exited) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    if (!exited || target != pid) {
+        ::kill(target, SIGKILL);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
 }  // namespace detail
 
 // Runs `argv` (argv[0] is looked up in PATH) with this process's environment plus the
@@ -254,36 +291,14 @@ public:
     }
 
     // Everything the server has printed so far (for failure messages).
-    std::string log() const {
-        std::string text;
-        char buffer[4096];
-        ssize_t n;
-        off_t offset = 0;
-        while (logFd_ >= 0 && (n = ::pread(logFd_, buffer, sizeof buffer, offset)) > 0) {
-            text.append(buffer, static_cast<size_t>(n));
-            offset += n;
-        }
-        return text;
-    }
+    std::string log() const { return detail::wholeFile(logFd_); }
 
     // Stops the server and waits for it; safe to call more than once.
     void stop() {
         restoreDisplay();
         if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
             // Xvfb exits at once on SIGTERM; a server that hangs is killed after a grace period.
-            auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-            int status = 0;
-            pid_t done = 0;
-            while ((done = ::waitpid(pid_, &status, WNOHANG)) == 0 &&
-                   std::chrono::steady_clock::now() < deadline) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-            if (done == 0) {
-                ::kill(pid_, SIGKILL);
-                while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-                }
-            }
+            detail::endChild(pid_, pid_);
             pid_ = 0;
         }
         detail::closeIfOpen(logFd_);

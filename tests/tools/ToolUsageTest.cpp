@@ -167,13 +167,22 @@ TEST(ToolUsageTest, BadUsageIsOneLineNamingTheProblemAndStatus2) {
 
 TEST(ToolUsageTest, WithoutAnXServerTheMonitorSaysItUsesADummyDisplay) {
     const ToolResult result = ToolProcess::run(
-        {toolPath("dararuduv-monitor"), "--device", "dummy:", "--duration", "0"}, {"DISPLAY="});
+        {toolPath("dararuduv-monitor"), "--device", "dummy:", "--duration", "0"},
+        {"DISPLAY=", "WAYLAND_DISPLAY=", "XDG_RUNTIME_DIR="});
     EXPECT_EQ(result.status, 0) << result.err;
-    // The reason is the X11 display's error, or, in a build without X11, the factory's.
-    const bool withX11 = result.err.find("(xorgDisplayDevice: can't open display)") !=
-                         std::string::npos;
-    const std::string reason = withX11 ? "(xorgDisplayDevice: can't open display)"
-                                       : "(Unsupported display device: \"any:\")";
+    // The reason depends on the build: with X11 and Wayland both attempts, with one of them
+    // that one's error, with neither the factory's.
+    const std::string reasons[] = {
+        "(DisplayDevice: no display for \"any:\": X11: xorgDisplayDevice: can't open display; "
+        "Wayland: WAYLAND_DISPLAY is not set)",
+        "(xorgDisplayDevice: can't open display)",
+        "(waylandDisplayDevice: cannot connect to wayland display 'wayland-0': No such file or "
+        "directory)",
+        "(Unsupported display device: \"any:\")"};
+    std::string reason = reasons[0];
+    for (const std::string& candidate : reasons) {
+        if (result.err.find(candidate) != std::string::npos) reason = candidate;
+    }
     EXPECT_NE(result.err.find("dararuduv-monitor: note: no display for 'any:' " + reason +
                               "; using 'dummy:?ppi=110&bw=1920&bh=1080&hz=60' instead"),
               std::string::npos)

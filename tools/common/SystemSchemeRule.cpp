@@ -41,4 +41,9 @@ std::string serverSettingURI(const std::string& functionText) {
     return findAtDepth(URI(functionText), 0);
 }
 
+bool systemFunctionSuits(const DisplayDevice& display) {
+    const std::string scheme = display.getURI(false).scheme;
+    return scheme == "xorgdisplay" || scheme == "wayland";
+}
+
 }  // namespace travik

@@ -25,6 +25,7 @@
 
 #include "MotionMonitor.h"
 #include "ScriptedPath.h"
+#include "SystemSchemeRule.h"
 #include "ToolCommandLine.h"
 #include "ToolOutput.h"
 #include "linuxSimulatedMouse.h"
@@ -58,12 +59,13 @@ ToolCommandLine::Manual manual() {
         "held, a fast flick and a right click, in about four seconds.\n"
         "\n"
         "The functions are the FUNCTION-URIs, by default 'constant:?cdgain=2' (or 'system:',\n"
-        "the X server's acceleration, under X), 'sigmoid:' and 'windows:?slider=0&epp=1'.";
+        "the session's acceleration, under X or Wayland), 'sigmoid:' and\n"
+        "'windows:?slider=0&epp=1'.";
     m.options = {
         {"simulate", 0, "", "Use the emulated mouse even when a real one is attached."},
         {"display", 0, "URI",
-         std::string("Display (default 'any:', the X display; without an X server a dummy\n"
-                     "display '") + travik::kToolDummyDisplay + "', with a note)."},
+         std::string("Display (default 'any:', the X display, else the Wayland display; without\n"
+                     "either a dummy display '") + travik::kToolDummyDisplay + "', with a note)."},
         {"duration", 0, "SECONDS", "How long to show a real mouse (default 10)."},
         {"data", 0, "DIR",
          "Where simulated-mouse.umockdev and simulated-mouse.path are (default: the\n"
@@ -192,10 +194,10 @@ int main(int argc, char** argv) {
     std::unique_ptr<travik::DisplayDevice> output =
         commandLine.makeDisplayOrDummy("--display", displayText, travik::kToolDummyDisplay,
                                        nullptr);
-    const bool underX = output->getURI(false).scheme == "xorgdisplay";
+    const bool inSession = travik::systemFunctionSuits(*output);
     std::vector<std::string> functionTexts = commandLine.operands();
     if (functionTexts.empty()) {
-        functionTexts = {underX ? "system:" : "constant:?cdgain=2", "sigmoid:",
+        functionTexts = {inSession ? "system:" : "constant:?cdgain=2", "sigmoid:",
                          "windows:?slider=0&epp=1"};
     }
 

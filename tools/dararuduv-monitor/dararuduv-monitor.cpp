@@ -66,12 +66,13 @@ ToolCommandLine::Manual manual() {
          "Zevozozu device (default 'any:', the first attached device; see dararuduv-list).\n"
          "'default:' takes ZEVOZOZU_DEVICE."},
         {"display", 0, "URI",
-         std::string("Display (default 'any:', the X display of DISPLAY; without an X server a\n"
-                     "dummy display '") + travik::kToolDummyDisplay + "', with a note)."},
+         std::string("Display (default 'any:', the X display of DISPLAY, else the Wayland display\n"
+                     "of WAYLAND_DISPLAY; without either a dummy display '") +
+             travik::kToolDummyDisplay + "', with a note)."},
         {"function", 0, "URI",
-         "Transfer function (default 'system:', the X server's acceleration, when the display\n"
-         "is an X display, else 'sigmoid:'). Give it several times for several functions,\n"
-         "each in columns of its own, numbered in the order given.",
+         "Transfer function (default 'system:', the session's acceleration, when the display\n"
+         "is an X or Wayland display, else 'sigmoid:'). Give it several times for several\n"
+         "functions, each in columns of its own, numbered in the order given.",
          true},
         {"csv", 0, "",
          "Write comma-separated values: timestamp_ns, time, interval_ms, latency_us, dx, dy,\n"
@@ -156,9 +157,9 @@ int main(int argc, char** argv) {
     std::unique_ptr<travik::DisplayDevice> output =
         commandLine.makeDisplayOrDummy("--display", displayText, travik::kToolDummyDisplay,
                                        nullptr);
-    const bool underX = output->getURI(false).scheme == "xorgdisplay";
+    const bool inSession = travik::systemFunctionSuits(*output);
     const std::vector<std::string> functionTexts =
-        givenFunctions.empty() ? std::vector<std::string>{underX ? "system:" : "sigmoid:"}
+        givenFunctions.empty() ? std::vector<std::string>{inSession ? "system:" : "sigmoid:"}
                                : givenFunctions;
     std::unique_ptr<travik::ZevozozuDevice> input = commandLine.makeDevice("--device", deviceText);
     if (noWait && !waitForDiscovery(*input)) {

@@ -57,7 +57,8 @@ struct SchemeInfo {
     // is a path, a display name or unused.
     std::vector<std::string> names;
     // What making one needs besides the library and its data: "" (nothing), "X11" (a build
-    // with X11 and a reachable X server), "input devices" (readable device nodes).
+    // with X11 and a reachable X server), "Wayland" (a build with Wayland and a reachable
+    // compositor), "X11 or Wayland" (either), "input devices" (readable device nodes).
     std::string needs;
     std::vector<KeyInfo> keys;  // in the order in which the README lists them
 };

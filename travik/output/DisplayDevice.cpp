@@ -21,7 +21,7 @@ DisplayDevice* DisplayDevice::create(std::string uri, URICheck check) {
     uri = detail::applyDefaultDeviceURI(uri, "DISPLAY_DEVICE");
 
     URI parsed(uri);
-    // "any" and "xorgdisplay" name the X11 display (unsupported in a build without X11).
+    // "xorgdisplay" and "wayland" are unsupported in builds without their part; "any" tries both.
     for (const detail::DisplayScheme& scheme : detail::displaySchemeTable()) {
         if (scheme.info.name != parsed.scheme) continue;
         detail::reportURIProblems(detail::uriProblems(parsed, scheme.info), check,

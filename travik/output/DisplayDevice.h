@@ -39,8 +39,12 @@ public:
     // contains "default:" anywhere, is replaced by the environment variable
     // DISPLAY_DEVICE (empty when unset); a text that is still empty becomes
     // "any:?debugLevel=1". Schemes (exact case): "dummy" makes a
-    // DummyDisplayDevice; "any" and "xorgdisplay" make the X11 display
-    // (unsupported in a build without X11). An unsupported scheme throws
+    // DummyDisplayDevice; "xorgdisplay" makes the X11 display, "wayland"
+    // the Wayland display (each unsupported in a build without its part);
+    // "any" makes the default X display when it opens, else the Wayland
+    // display when WAYLAND_DISPLAY is set, else throws std::runtime_error
+    // naming both attempts (a build without X11: the Wayland display;
+    // PlatformDisplayDevicePrivate.h has the details). An unsupported scheme throws
     // std::runtime_error 'Unsupported display device: "<text>"' (the text
     // after the default rules); constructor errors propagate. The schemes
     // and their keys: displayDeviceSchemes() (DisplaySchemes.h), the README

@@ -16,16 +16,30 @@ DisplayDevice* makeDummyDisplay(const URI& uri, const std::string&) {
 }
 
 std::vector<DisplayScheme> buildTable() {
-    const KeyType Int = KeyType::Int, Float = KeyType::Float, Double = KeyType::Double;
+    const KeyType Int = KeyType::Int, Float = KeyType::Float, Double = KeyType::Double,
+                  Text = KeyType::Text;
     return {
-        // Both reach the platform's display, which throws 'Unsupported display device' in a
-        // build without X11.
-        {{"any", "any:", "the default X display (`DISPLAY`)", "", {}, "X11", {}},
-         &createPlatformDisplayDevice},
+        // "any" tries X, then Wayland (PlatformDisplayDevice.cpp); "xorgdisplay" and "wayland"
+        // throw 'Unsupported display device' in a build without their part.
+        {{"any", "any:",
+          "the default X display (`DISPLAY`); when it does not open, the Wayland display of "
+          "`WAYLAND_DISPLAY` if that is set (without X11: always the Wayland display); "
+          "`DISPLAY_DEVICE=wayland:` or `DISPLAY_DEVICE=xorgdisplay:` forces either",
+          "", {}, "X11 or Wayland", {}},
+         &createAnyDisplayDevice},
         {{"xorgdisplay", "xorgdisplay:NAME",
           "the X display NAME (`xorgdisplay::0`); without NAME the default one", "", {}, "X11",
           {}},
-         &createPlatformDisplayDevice},
+         &createXorgDisplayOrRefuse},
+        {{"wayland", "wayland:NAME",
+          "one output of the Wayland compositor at socket NAME (`wayland:wayland-1`); without "
+          "NAME the one of `WAYLAND_DISPLAY`",
+          "", {}, "Wayland",
+          {{"output", {}, Text, "", "first announced",
+            "the output's name (xdg-output's or `wl_output`'s) or its index (`0`, `1`, ...)"},
+           {"ppi", {}, Double, "", "computed",
+            "pixels per inch; 0 or less: from bounds and size"}}},
+         &createWaylandDisplayOrRefuse},
         {{"dummy", "dummy:", "a display described by its keys", "", {}, "",
           {{"ppi", {"dpi"}, Double, "", "computed",
             "pixels per inch; 0 or less: from bounds and size"},

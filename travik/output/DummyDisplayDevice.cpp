@@ -1,5 +1,7 @@
 #include "travik/output/DummyDisplayDevice.h"
 
+#include "travik/output/FixedResolutionPrivate.h"
+
 namespace travik {
 
 DummyDisplayDevice::DummyDisplayDevice()
@@ -25,12 +27,7 @@ DisplayDevice::Bounds DummyDisplayDevice::getBounds(Bounds*) { return bounds; }
 DisplayDevice::Size DummyDisplayDevice::getSize(Size*) { return size; }
 
 double DummyDisplayDevice::getResolution(double* hppi, double* vppi, double*) {
-    if (ppi > 0) {
-        if (hppi) *hppi = ppi;
-        if (vppi) *vppi = ppi;
-        return ppi;
-    }
-    return DisplayDevice::getResolution(hppi, vppi, nullptr);
+    return detail::fixedOrComputedResolution(*this, ppi, hppi, vppi);
 }
 
 double DummyDisplayDevice::getRefreshRate(double*) { return refreshRate; }

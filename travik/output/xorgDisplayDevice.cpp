@@ -26,8 +26,10 @@ using ScreenConfigurationPtr = std::unique_ptr<XRRScreenConfiguration, ScreenCon
 
 }  // namespace
 
-// The output folder's platform hook (PlatformDisplayDevicePrivate.h).
-DisplayDevice* detail::createPlatformDisplayDevice(const URI& uri, const std::string&) {
+// The output folder's X11 hook (PlatformDisplayDevicePrivate.h).
+bool detail::platformHasXorgDisplay() { return true; }
+
+DisplayDevice* detail::createXorgDisplayDevice(const URI& uri) {
     return new xorgDisplayDevice(uri);
 }
 

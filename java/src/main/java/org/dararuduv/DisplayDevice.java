@@ -8,9 +8,10 @@ import java.awt.Rectangle;
  * resolution in pixels per inch and refresh rate in hertz.
  *
  * <p>A display is made from a URI, for example {@code dummy:?ppi=110&bw=1920&bh=1080&hz=60} or
- * {@code any:} (the X display named by the environment variable DISPLAY). Each object owns a
- * native display, released by {@link #close()}; a display must stay open as long as a {@link
- * TransferFunction} made with it.
+ * {@code any:} (the X display named by the environment variable DISPLAY, else the Wayland
+ * display of WAYLAND_DISPLAY), {@code wayland:wayland-1?output=0} (an output of a Wayland
+ * compositor). Each object owns a native display, released by {@link #close()}; a display must
+ * stay open as long as a {@link TransferFunction} made with it.
  *
  * <p>Threads: {@link #close()} may be called from any thread. Every other method may race a
  * close() on another thread: it then either completes on the live display or throws {@link
