@@ -5,10 +5,13 @@
 # the test), labelled "java". A class tagged @Tag("umockdev") runs in a JVM started under
 # umockdev-wrapper with the native helper dararuduv_emulated_machine (which drives the emulated
 # machine of support/emulation), labelled "umockdev" too; a class tagged @Tag("xvfb") runs
-# with DISPLAY naming a private Xvfb (run-with-xvfb.sh), labelled "xvfb" too. The tests that
+# with DISPLAY naming a private Xvfb (run-with-xvfb.sh), labelled "xvfb" too; a class tagged
+# @Tag("wayland") runs with WAYLAND_DISPLAY naming a private headless weston and no DISPLAY
+# (run-with-weston.sh), labelled "wayland" too. The tests that
 # create umockdev testbeds get a temporary directory of their own in the build tree, which ctest
 # empties (dararuduv_umockdev_tmpdir, cmake/Umockdev.cmake). Without umockdev,
-# or without X11 and Xvfb, those classes are not registered, with a note.
+# without X11 and Xvfb, or without Wayland and weston, those classes are not registered, with
+# a note.
 #
 # "java.installed_example" installs the build tree into a scratch prefix and runs the installed
 # example jar on an emulated machine with one mouse (labels "java", "install").
@@ -50,6 +53,14 @@ if(NOT XVFB_EXECUTABLE)
                  "(scripts/install-deps installs it)")
 endif()
 
+# The Wayland display: a private headless weston for the classes tagged "wayland" (Wayland
+# builds only).
+find_program(WESTON_EXECUTABLE weston)
+if(NOT WESTON_EXECUTABLE)
+  message(STATUS "weston not found: the Java tests of the Wayland display are not built "
+                 "(scripts/install-deps installs it)")
+endif()
+
 # -Xcheck:jni checks every JNI call of the native methods; its complaints fail the test.
 set(jni_complaints "WARNING in native method|FATAL ERROR in native method")
 set(launcher_options --disable-banner --disable-ansi-colors --details=tree --fail-if-no-tests
@@ -62,6 +73,7 @@ foreach(source IN LISTS test_sources)
   endif()
   file(STRINGS ${source} umockdev_tag REGEX "@Tag\\(\"umockdev\"\\)")
   file(STRINGS ${source} xvfb_tag REGEX "@Tag\\(\"xvfb\"\\)")
+  file(STRINGS ${source} wayland_tag REGEX "@Tag\\(\"wayland\"\\)")
   # The recordings that the replay: device's test plays.
   set(command ${Java_JAVA_EXECUTABLE} -Xcheck:jni
               -Ddararuduv.test.recordings=${PROJECT_SOURCE_DIR}/tests/fixtures/recordings)
@@ -74,6 +86,13 @@ foreach(source IN LISTS test_sources)
     endif()
     set(command sh ${CMAKE_CURRENT_SOURCE_DIR}/run-with-xvfb.sh ${XVFB_EXECUTABLE} ${command})
     list(APPEND labels xvfb)
+  endif()
+  if(wayland_tag)
+    if(NOT (TRAVIK_HAVE_WAYLAND AND WESTON_EXECUTABLE))
+      continue()
+    endif()
+    set(command sh ${CMAKE_CURRENT_SOURCE_DIR}/run-with-weston.sh ${WESTON_EXECUTABLE} ${command})
+    list(APPEND labels wayland)
   endif()
   if(umockdev_tag)
     if(NOT have_machine)
