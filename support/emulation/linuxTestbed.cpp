@@ -97,6 +97,10 @@ linuxTestbed::~linuxTestbed() {
 
 void linuxTestbed::load(const linuxFixture& fixture) {
     if (loaded_.count(fixture.name()) == 0) {
+        // The handler of the nodes' ioctls first: adding the devices announces them, and a
+        // process that opens a node at once connects to the node's ioctl socket, which
+        // attaching later replaces under it (umockdev's preload library then exits).
+        linuxEvdevQueries::attach(testbed, fixture);
         GError* error = nullptr;
         if (!umockdev_testbed_add_from_string(testbed, fixture.description().c_str(), &error)) {
             const std::string message = error ? error->message : "unknown error";
@@ -104,7 +108,6 @@ void linuxTestbed::load(const linuxFixture& fixture) {
             throw std::runtime_error("linuxTestbed: cannot add fixture " + fixture.name() + ": " +
                                      message);
         }
-        linuxEvdevQueries::attach(testbed, fixture);
         loaded_.emplace(fixture.name(), fixture);
     }
     plugged_.insert(fixture.name());
