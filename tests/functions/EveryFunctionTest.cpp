@@ -50,6 +50,12 @@ const std::map<std::string, std::vector<std::string>>& samples() {
         {"sigmoid",
          {"sigmoid:", "sigmoid:?gmax=8&nosubpix", "sigmoid:?v1=0.05&v2=0.20&gmin=1.0&nosubpix=false",
           "sigmoid:?v2=0.3&gmin=2", "sigmoid:?gmin=0.5&gmax=12.5&v1=0.01&v2=0.5&nosubpix=1"}},
+        {"libinput",
+         {"libinput:", "libinput:?speed=0.30000001192092896&dpi=400",
+          "libinput:?profile=flat&speed=-0.7", "libinput:?trackers=16&dpi=1600&speed=0.1",
+          "libinput:?profile=custom&points=0,0.3,0.8,1.4,2.1&step=0.5",
+          "libinput:?device=pointingstick&multiplier=0.35&speed=0.2",
+          "libinput:?device=pointingstick&profile=flat&speed=-0.25"}},
         {"composition",
          {"composition:"}},
     };

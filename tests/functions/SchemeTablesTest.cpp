@@ -109,7 +109,7 @@ TEST(SchemeTablesTest, TheReadmeTableIsTheSchemeTables) {
 TEST(SchemeTablesTest, FactoriesDispatchInTheTablesOrder) {
     EXPECT_EQ(names(functionSchemes()),
               (std::vector<std::string>{"system", "osx", "windows", "xorg", "interp", "subpixel",
-                                        "constant", "naive", "sigmoid", "composition"}));
+                                        "constant", "naive", "sigmoid", "libinput", "composition"}));
     EXPECT_EQ(names(zevozozuDeviceSchemes()), (std::vector<std::string>{"any", "input", "replay", "dummy"}));
     EXPECT_EQ(names(displayDeviceSchemes()),
               (std::vector<std::string>{"any", "xorgdisplay", "wayland", "dummy"}));

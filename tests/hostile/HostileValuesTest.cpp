@@ -322,7 +322,8 @@ TEST_F(HostileValuesTest, HostileDevicesUnderEveryFunction) {
         "subpixel:?cardinality=1000&widgetSize=200&transFunc=constant%253A",
         "interp:" TRAVIK_TEST_FIXTURES "/interpolation/normalized?normalize=1",
         "xorg:?normalize=1", "xorg:lightweight?normalize=1", "xorg:?server=1.21&normalize=1",
-        "composition:"};
+        "libinput:?dpi=400", "libinput:?profile=custom&points=0,2,5&step=0.5",
+        "libinput:?device=pointingstick&trackers=16", "composition:"};
     // Every scheme that the factory makes has its place in the list.
     for (const SchemeInfo& scheme : functionSchemes()) {
         if (!scheme.needs.empty() || !scheme.becomes.empty()) continue;

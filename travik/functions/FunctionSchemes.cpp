@@ -6,6 +6,7 @@
 #include "travik/functions/ConstantFunction.h"
 #include "travik/functions/FunctionSchemeTablePrivate.h"
 #include "travik/functions/Interpolation.h"
+#include "travik/functions/LibinputFunction.h"
 #include "travik/functions/NaiveConstantFunction.h"
 #include "travik/functions/PlatformFunctionSchemesPrivate.h"
 #include "travik/functions/SigmoidFunction.h"
@@ -112,6 +113,25 @@ std::vector<FunctionScheme> buildTable() {
            {"v2", {}, Float, "", "0.2", "speed (m/s) where the gain reaches gmax"},
            {"nosubpix", {}, Bool, "", "false", "`applyi` carries no sub-pixel remainder"}}},
          nullptr, &make<SigmoidFunction>},
+        {{"libinput", "libinput:",
+          "libinput's pointer acceleration (Wayland compositors, the X server's libinput driver)",
+          "", {}, "",
+          {{"profile", {}, Text, "adaptive, flat, custom", "adaptive", "the acceleration profile"},
+           {"speed", {}, Double, "-1 ... 1", "0",
+            "the speed setting; outside clamped, NaN taken as 0, with a warning (strict: refused)"},
+           {"dpi", {}, Int, "", "1000",
+            "the mouse's resolution (its MOUSE_DPI); 0 or less: 1000; below 1000 the "
+            "low-resolution adaptive filter"},
+           {"trackers", {}, Int, "2 ... 16", "2",
+            "motion history entries; 16 for the velocity-averaging device quirk"},
+           {"points", {}, Text, "", "0,1",
+            "custom: comma-separated output speeds (2 to 64, 0 ... 10000, units/ms) at each "
+            "step; a refused curve gives the identity"},
+           {"step", {}, Double, "", "1",
+            "custom: input speed between the points, units/ms, above 0 and at most 10000"},
+           {"device", {}, Text, "mouse, pointingstick", "mouse", "the device's filter"},
+           {"multiplier", {}, Double, "", "1", "pointing stick: counts scaled by it, above 0"}}},
+         nullptr, &make<LibinputFunction>},
         {{"composition", "composition:FILE",
           "the functions of FILE, one URI per line, applied in order", "", {}, "",
           {{"debugLevel", {}, Int, "", "0", "diagnostics on stderr"}}},

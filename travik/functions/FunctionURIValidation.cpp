@@ -8,6 +8,7 @@
 #include "travik/functions/Composition.h"
 #include "travik/functions/FunctionSchemeTablePrivate.h"
 #include "travik/functions/Interpolation.h"
+#include "travik/functions/LibinputSettingsPrivate.h"
 #include "travik/input/ZevozozuDevice.h"
 #include "travik/output/DisplayDevice.h"
 
@@ -86,12 +87,20 @@ std::vector<std::string> problemsAtDepth(const URI& uri, Walk& walk, int depth) 
     if (check == URICheck::lenient) {
         selfReported.valueKeys = {"server"};  // XorgFunction: unknown server "..."
         selfReported.requiredKeys = true;     // Unsupported function: subpixel:...
+        // LibinputFunction names each value it clamps or replaces itself.
+        if (uri.scheme == "libinput")
+            selfReported.valueKeys.insert(selfReported.valueKeys.end(),
+                                          {"profile", "speed", "trackers", "points", "step",
+                                           "device", "multiplier"});
     }
     std::vector<std::string> problems = uriProblems(uri, *scheme, becomes, selfReported);
 
     if (uri.scheme == "sigmoid" && check == URICheck::strict) {
         orderedPair(uri, "gmin", "gmax", &problems);
         orderedPair(uri, "v1", "v2", &problems);
+    } else if (uri.scheme == "libinput" && check == URICheck::strict) {
+        for (const std::string& problem : readLibinputSettings(uri.query).beyondTable)
+            problems.push_back("libinput: " + problem);
     } else if (uri.scheme == "subpixel") {
         // Encoded twice: the reader decodes once, SubPixelFunction once more.
         std::string text;

@@ -43,8 +43,8 @@ public:
     // of the X server's settings (xorgSystemFunctionScheme.h). Then, in this
     // order: "xorg" (XorgFunction), "interp" (Interpolation), "subpixel"
     // (SubPixelFunction), "constant" (ConstantFunction), "naive"
-    // (NaiveConstantFunction), "sigmoid" (SigmoidFunction), "composition"
-    // (Composition). Another scheme throws std::runtime_error "Unsupported
+    // (NaiveConstantFunction), "sigmoid" (SigmoidFunction), "libinput"
+    // (LibinputFunction), "composition" (Composition). Another scheme throws std::runtime_error "Unsupported
     // function: " followed by uri.asString(); errors of a resolver or a
     // constructor propagate. The caller owns the result; input and output are
     // kept, not owned. Any thread; "system" talks to the X server.
