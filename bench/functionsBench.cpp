@@ -1,7 +1,9 @@
 // Per-event cost of every transfer function, heap allocations per event, and
 // the time to load interpolation tables. Run by scripts/bench; prints Google
 // Benchmark's table and then a summary against the targets (per event:
-// at most 50 ns, or 80 ns for the predictable scheme, and no allocation).
+// at most 50 ns, or 80 ns for the predictable scheme, and no allocation; the
+// libinput filters against the bare constant gain of "naive" in the same run:
+// adaptive at most 25 times its cost, flat at most twice).
 //
 // Every function sees the same recorded-looking stream of reports
 // (Stroke.h), from an 800 counts-per-inch mouse at 1000 Hz on a 110
@@ -42,10 +44,17 @@ const TimeStamp::nanotime kStart = 1700000000LL * TimeStamp::one_second;
 const double kTargetNs = 50;
 const double kPredictableTargetNs = 80;
 
+// libinput's own adaptive filter measured about 20 times a bare gain on this kind of machine.
+const double kLibinputAdaptiveRatio = 25;
+const double kLibinputFlatRatio = 2;
+const char* const kBareGain = "naive";
+
 struct FunctionCase {
     std::string name;
     std::string uri;
-    double targetNs;
+    double targetNs;      // per event; unused when baseline is set
+    std::string baseline;  // the case whose cost in the same run the target is a ratio of
+    double targetRatio = 0;
 };
 
 struct Environment {
@@ -126,6 +135,9 @@ std::vector<FunctionCase> functionCases(const bench::BenchDirectory& data) {
         {"composition-constant-sigmoid", "composition:" + data.chainFile(), kTargetNs},
         {"xorg-noop", "xorg:noop", kTargetNs},
         {"xorg-lightweight", "xorg:lightweight", kTargetNs},
+        {"libinput-adaptive", "libinput:", 0, kBareGain, kLibinputAdaptiveRatio},
+        {"libinput-adaptive-800dpi", "libinput:?dpi=800", 0, kBareGain, kLibinputAdaptiveRatio},
+        {"libinput-flat", "libinput:?profile=flat", 0, kBareGain, kLibinputFlatRatio},
     };
     for (const char* profile :
          {"none", "classic", "polynomial", "smoothlinear", "simple", "power", "linear",
@@ -146,26 +158,50 @@ void printSummary(const std::vector<FunctionCase>& cases, const std::vector<int>
         << " Hz, counts up to " << bench::largestCount(stroke) << " per axis, "
         << bench::formatted(100 * bench::stillShare(stroke), 2) << " % without motion\n";
     char line[256];
-    std::snprintf(line, sizeof(line), "%-30s %10s %10s %13s %10s  %s\n", "function", "applyi",
+    std::snprintf(line, sizeof(line), "%-30s %10s %10s %13s %14s  %s\n", "function", "applyi",
                   "applyd", "allocs/event", "target", "verdict");
     out << line;
     int missed = 0;
+    std::string ratios;
     for (const FunctionCase& c : cases) {
         const auto i = results.find("applyi/" + c.name);
         const auto d = results.find("applyd/" + c.name);
         if (i == results.end() || d == results.end()) continue;  // filtered out
         const double allocations =
             std::max(i->second.counter("allocs"), d->second.counter("allocs"));
-        const bool met = i->second.realNs <= c.targetNs && d->second.realNs <= c.targetNs &&
-                         allocations == 0;
+        bool met = allocations == 0;
+        std::string target = "<= " + bench::formatted(c.targetNs, 0);
+        if (c.baseline.empty()) {
+            met = met && i->second.realNs <= c.targetNs && d->second.realNs <= c.targetNs;
+        } else {
+            const auto bi = results.find("applyi/" + c.baseline);
+            const auto bd = results.find("applyd/" + c.baseline);
+            target = "<= " + bench::formatted(c.targetRatio, 0) + "x " + c.baseline;
+            if (bi == results.end() || bd == results.end()) {
+                met = false;  // the baseline was filtered out: no verdict possible
+            } else {
+                const double ratioI = i->second.realNs / bi->second.realNs;
+                const double ratioD = d->second.realNs / bd->second.realNs;
+                met = met && ratioI <= c.targetRatio && ratioD <= c.targetRatio;
+                std::snprintf(line, sizeof(line), "%-30s %10s %10s %10s\n", c.name.c_str(),
+                              bench::formatted(ratioI, 2).c_str(),
+                              bench::formatted(ratioD, 2).c_str(), target.c_str());
+                ratios += line;
+            }
+        }
         if (!met) ++missed;
-        std::snprintf(line, sizeof(line), "%-30s %10s %10s %13s %10s  %s\n", c.name.c_str(),
+        std::snprintf(line, sizeof(line), "%-30s %10s %10s %13s %14s  %s\n", c.name.c_str(),
                       bench::formatted(i->second.realNs, 1).c_str(),
                       bench::formatted(d->second.realNs, 1).c_str(),
-                      bench::formatted(allocations, 3).c_str(),
-                      ("<= " + bench::formatted(c.targetNs, 0)).c_str(),
+                      bench::formatted(allocations, 3).c_str(), target.c_str(),
                       met ? "met" : "MISSED");
         out << line;
+    }
+    if (!ratios.empty()) {
+        out << "\nCost over the bare constant gain (" << kBareGain << ") in this run\n";
+        std::snprintf(line, sizeof(line), "%-30s %10s %10s %10s\n", "function", "applyi",
+                      "applyd", "target");
+        out << line << ratios;
     }
     out << "\nTable loading (Interpolation construction), median\n";
     std::snprintf(line, sizeof(line), "%-30s %10s %12s\n", "table", "entries", "ms");

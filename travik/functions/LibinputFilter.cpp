@@ -62,8 +62,12 @@ LibinputFilter::LibinputFilter(const LibinputFilterSettings& settings)
       parameters(libinputAdaptiveParameters(config.speed)),
       lowResolution(config.device == LibinputDeviceKind::mouse && config.dpi < 1000),
       dpiScale(config.dpi / 1000.0),
-      flatFactor(libinputFlatFactor(config.speed)),
       stickSpeedScale(libinputPointingStickSpeedScale(config.speed)),
+      flatCounts(config.profile == LibinputProfile::flat),
+      // A pointing stick's g(s) * m first, then the counts.
+      flatCountFactor(config.device == LibinputDeviceKind::pointingStick
+                          ? stickSpeedScale * config.multiplier
+                          : libinputFlatFactor(config.speed)),
       trackers(config.trackers),
       previousVelocity(0.0),
       curveLastTimeUs(0),
@@ -145,25 +149,14 @@ void LibinputFilter::pointingStick(double px, double py, std::uint64_t timeUs, d
     *outY = py * factor;
 }
 
-void LibinputFilter::filter(int dx, int dy, std::uint64_t timeUs, double* outX, double* outY) {
+void LibinputFilter::filterWithHistory(int dx, int dy, std::uint64_t timeUs, double* outX,
+                                       double* outY) {
     if (config.profile == LibinputProfile::custom) {
         custom(dx, dy, timeUs, outX, outY);
         return;
     }
-    if (config.device == LibinputDeviceKind::pointingStick &&
-        config.profile == LibinputProfile::flat) {
-        const double factor = stickSpeedScale * config.multiplier;  // g(s) * m, then the counts
-        *outX = factor * dx;
-        *outY = factor * dy;
-        return;
-    }
     if (config.device == LibinputDeviceKind::pointingStick) {
         pointingStick(dx * config.multiplier, dy * config.multiplier, timeUs, outX, outY);
-        return;
-    }
-    if (config.profile == LibinputProfile::flat) {
-        *outX = dx * flatFactor;
-        *outY = dy * flatFactor;
         return;
     }
     double factor;

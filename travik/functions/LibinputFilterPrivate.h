@@ -78,11 +78,23 @@ public:
 
     // A fresh filter: empty history, previous velocity 0, custom curve times at their start.
     void reset();
+    // Whether filter reads its time argument (flat filters do not).
+    bool usesTime() const { return !flatCounts; }
     // The accelerated delta of one report of counts (dx, dy) at timeUs. The reference never
-    // filters (0, 0); the caller does not pass it.
-    void filter(int dx, int dy, std::uint64_t timeUs, double* outX, double* outY);
+    // filters (0, 0); the caller does not pass it. The flat filters, a single factor, are
+    // inline for the caller's sake.
+    void filter(int dx, int dy, std::uint64_t timeUs, double* outX, double* outY) {
+        if (flatCounts) {
+            *outX = flatCountFactor * dx;
+            *outY = flatCountFactor * dy;
+            return;
+        }
+        filterWithHistory(dx, dy, timeUs, outX, outY);
+    }
 
 private:
+    // Every filter but the flat ones.
+    void filterWithHistory(int dx, int dy, std::uint64_t timeUs, double* outX, double* outY);
     void adaptive(double ux, double uy, std::uint64_t timeUs, double* factor);
     void custom(int dx, int dy, std::uint64_t timeUs, double* outX, double* outY);
     // The adaptive pointing-stick filter on counts already scaled by the multiplier.
@@ -94,7 +106,9 @@ private:
     LibinputAdaptiveParameters parameters;
     bool lowResolution;      // adaptive below 1000 dpi: counts, scaled threshold and cap
     double dpiScale;         // dpi / 1000
-    double flatFactor;
+    // A flat filter: out = flatCountFactor * counts (a mouse's F; a pointing stick's g(s) * m).
+    bool flatCounts;
+    double flatCountFactor;
     double stickSpeedScale;  // g(speed)
     LibinputTrackers trackers;
     double previousVelocity;  // units per µs, of the last filtered report

@@ -73,7 +73,9 @@ void LibinputFunction::applyd(int dx, int dy, double* dxPixels, double* dyPixels
         *dyPixels = 0;
         return;
     }
-    filter->filter(dx, dy, filterMicroseconds(timestamp), dxPixels, dyPixels);
+    // A flat filter needs no time: no clock is read for it.
+    const std::uint64_t timeUs = filter->usesTime() ? filterMicroseconds(timestamp) : 0;
+    filter->filter(dx, dy, timeUs, dxPixels, dyPixels);
 }
 
 void LibinputFunction::applyi(int dx, int dy, int* dxPixels, int* dyPixels,

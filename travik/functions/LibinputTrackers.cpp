@@ -61,12 +61,16 @@ void LibinputTrackers::feed(double dx, double dy, std::uint64_t timeUs) {
         ring[i].dx += dx;
         ring[i].dy += dy;
     }
-    current = (current + 1) % entryCount;
-    ring[current] = Entry{timeUs, 0.0, 0.0, libinputDirection(dx, dy)};
+    current = current + 1 == entryCount ? 0 : current + 1;
+    // With two entries the estimate never looks past the newest one, where a turn and no turn
+    // give the same velocity: the direction (an atan2 and an fmod) is left out.
+    const unsigned direction = entryCount > 2 ? libinputDirection(dx, dy) : 0;
+    ring[current] = Entry{timeUs, 0.0, 0.0, direction};
 }
 
 const LibinputTrackers::Entry& LibinputTrackers::stepsBack(int back) const {
-    return ring[(current + entryCount - back) % entryCount];
+    const int index = current - back;
+    return ring[index < 0 ? index + entryCount : index];
 }
 
 double LibinputTrackers::velocity(std::uint64_t timeUs, std::uint64_t minimumDivisorUs) const {
