@@ -36,8 +36,8 @@ struct Report {
 std::vector<Report> stroke() {
     std::vector<Report> reports;
     TimeStamp::nanotime t = 50000000 * kUs;
-    const int counts[][2] = {{1, 0},  {2, 1},  {5, 2},  {9, 3},   {14, -2}, {3, -7}, {-4, -9},
-                             {-1, 0}, {0, 1},  {25, 0}, {40, 10}, {7, 7},   {-3, 1}, {1, 1}};
+    const int counts[][2] = {{1, 0},  {2, 1}, {5, 2},  {9, 3},   {14, -2}, {3, -7}, {-4, -9},
+                             {-1, 0}, {0, 1}, {25, 0}, {40, 10}, {7, 7},   {-3, 1}, {1, 1}};
     int i = 0;
     for (const auto& c : counts) {
         reports.push_back({c[0], c[1], t});
@@ -77,9 +77,8 @@ protected:
         return made;
     }
     std::string strictRefusal(const std::string& uri) {
-        return refusal([&] {
-            delete TransferFunction::create(uri, &mouse, &display, URICheck::strict);
-        });
+        return refusal(
+            [&] { delete TransferFunction::create(uri, &mouse, &display, URICheck::strict); });
     }
 };
 
@@ -134,8 +133,7 @@ TEST_F(LibinputFunctionTest, StrictRefusesLenientRepairsWithOneWarning) {
     } cases[] = {
         {"libinput:?speed=2", "libinput: key 'speed' = '2' is outside -1 ... 1",
          "speed 2 is outside -1 ... 1, clamped to 1", "libinput:?speed=1"},
-        {"libinput:?speed=-1.5&profile=flat",
-         "libinput: key 'speed' = '-1.5' is outside -1 ... 1",
+        {"libinput:?speed=-1.5&profile=flat", "libinput: key 'speed' = '-1.5' is outside -1 ... 1",
          "speed -1.5 is outside -1 ... 1, clamped to -1", "libinput:?speed=-1&profile=flat"},
         {"libinput:?speed=1.0000000000000002",
          "libinput: key 'speed' = '1.0000000000000002' is outside -1 ... 1",
@@ -182,8 +180,7 @@ TEST_F(LibinputFunctionTest, CustomCurveRulesAndIdentityFallback) {
         {"points=" + many, "curve points '" + many + "' step 1: 65 points, not 2 ... 64"},
         {"points=0,10001", "curve points '0,10001' step 1: point 1 = 10001 is outside 0 ... 10000"},
         {"points=-1,2", "curve points '-1,2' step 1: point 0 = -1 is outside 0 ... 10000"},
-        {"points=0,1&step=0",
-         "curve points '0,1' step 0: step 0 is not above 0 and at most 10000"},
+        {"points=0,1&step=0", "curve points '0,1' step 0: step 0 is not above 0 and at most 10000"},
         {"points=0,1&step=10000.5",
          "curve points '0,1' step 10000.5: step 10000.5 is not above 0 and at most 10000"},
         {"points=0,,2", "points '0,,2': '' is not a number; the identity curve is used"},
@@ -198,9 +195,9 @@ TEST_F(LibinputFunctionTest, CustomCurveRulesAndIdentityFallback) {
     EXPECT_EQ(applyd(*make("libinput:?profile=custom"), reports), counts);
     for (const auto& c : refused) {
         const std::string uri = "libinput:?profile=custom&" + c.query;
-        const std::string problem =
-            c.problem.find("identity") == std::string::npos ? c.problem + "; the identity curve is used"
-                                                            : c.problem;
+        const std::string problem = c.problem.find("identity") == std::string::npos
+                                        ? c.problem + "; the identity curve is used"
+                                        : c.problem;
         EXPECT_EQ(strictRefusal(uri), "libinput: " + problem) << uri;
         std::string warned;
         std::unique_ptr<TransferFunction> f = lenient(uri, &warned);
@@ -212,7 +209,8 @@ TEST_F(LibinputFunctionTest, CustomCurveRulesAndIdentityFallback) {
     std::string sixtyFour;
     for (int i = 0; i < 64; ++i) sixtyFour += (i ? "," : "") + std::to_string(i * 100);
     for (const std::string& query :
-         {std::string("points=0,10000&step=10000"), "points=" + sixtyFour + "&step=1e-3", std::string("points=7,7")}) {
+         {std::string("points=0,10000&step=10000"), "points=" + sixtyFour + "&step=1e-3",
+          std::string("points=7,7")}) {
         EXPECT_EQ(strictRefusal("libinput:?profile=custom&" + query), "") << query;
         EXPECT_NE(applyd(*make("libinput:?profile=custom&" + query), reports), counts) << query;
     }
@@ -221,8 +219,9 @@ TEST_F(LibinputFunctionTest, CustomCurveRulesAndIdentityFallback) {
 // A report without motion gives (0, 0) and leaves everything as it was: the history, the
 // previous velocity, the custom curve's time and applyi's remainders.
 TEST_F(LibinputFunctionTest, EmptyReportsLeaveTheState) {
-    for (const char* uri : {"libinput:", "libinput:?trackers=16&dpi=800", "libinput:?profile=custom&points=0,1,4&step=0.5",
-                            "libinput:?device=pointingstick"}) {
+    for (const char* uri :
+         {"libinput:", "libinput:?trackers=16&dpi=800",
+          "libinput:?profile=custom&points=0,1,4&step=0.5", "libinput:?device=pointingstick"}) {
         std::unique_ptr<TransferFunction> plain = make(uri), interrupted = make(uri);
         for (const Report& r : stroke()) {
             int ix = 0, iy = 0, jx = 0, jy = 0;
@@ -248,7 +247,8 @@ TEST_F(LibinputFunctionTest, EmptyReportsLeaveTheState) {
 // applyi gives the whole pixels of the running sum of applyd's deltas on each axis, negative
 // sums included, and clearState starts a fresh filter with no remainders.
 TEST_F(LibinputFunctionTest, ApplyiFollowsTheRunningSum) {
-    for (const char* uri : {"libinput:", "libinput:?profile=flat&speed=-0.63", "libinput:?dpi=400&speed=0.4"}) {
+    for (const char* uri :
+         {"libinput:", "libinput:?profile=flat&speed=-0.63", "libinput:?dpi=400&speed=0.4"}) {
         std::unique_ptr<TransferFunction> whole = make(uri), exact = make(uri);
         double sumX = 0, sumY = 0;
         long pixelsX = 0, pixelsY = 0;
