@@ -81,7 +81,7 @@ void LibinputFunction::applyd(int dx, int dy, double* dxPixels, double* dyPixels
 void LibinputFunction::applyi(int dx, int dy, int* dxPixels, int* dyPixels,
                               TimeStamp::nanotime timestamp) {
     double x, y;
-    applyd(dx, dy, &x, &y, timestamp);
+    LibinputFunction::applyd(dx, dy, &x, &y, timestamp);  // no second virtual dispatch
     *dxPixels = wholePixels(x, &remainderX);
     *dyPixels = wholePixels(y, &remainderY);
 }
