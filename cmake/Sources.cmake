@@ -16,6 +16,8 @@
 #   WAYLAND_HEADERS <file>...     wayland*.h: public and installed only with DARARUDUV_WITH_WAYLAND
 #   NO_WAYLAND_SOURCES <file>...  noWayland*.cpp: the stand-ins of the folder's Wayland hooks in
 #                                 builds without Wayland
+#   GIO_SOURCES <file>...     linux*.cpp using GIO: compiled only with DARARUDUV_WITH_GIO
+#   NO_GIO_SOURCES <file>...  noGio*.cpp: their stand-ins in builds without GIO
 #   PRIVATE_HEADERS <file>... *Private.h: internal, never installed)
 # File names are relative to the folder. A folder's private hook header declares what its
 # platform files implement; shared code includes only that header.
@@ -31,7 +33,8 @@
 
 function(travik_folder)
   set(lists SOURCES HEADERS LINUX_SOURCES LINUX_HEADERS X11_SOURCES X11_HEADERS NO_X11_SOURCES
-            WAYLAND_SOURCES WAYLAND_HEADERS NO_WAYLAND_SOURCES PRIVATE_HEADERS)
+            WAYLAND_SOURCES WAYLAND_HEADERS NO_WAYLAND_SOURCES GIO_SOURCES NO_GIO_SOURCES
+            PRIVATE_HEADERS)
   cmake_parse_arguments(arg "" "" "${lists}" ${ARGN})
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "travik_folder in ${CMAKE_CURRENT_SOURCE_DIR}: unknown arguments "
@@ -50,6 +53,11 @@ function(travik_folder)
     list(APPEND headers ${arg_WAYLAND_HEADERS})
   else()
     list(APPEND sources ${arg_NO_WAYLAND_SOURCES})
+  endif()
+  if(TRAVIK_HAVE_GIO)
+    list(APPEND sources ${arg_GIO_SOURCES})
+  else()
+    list(APPEND sources ${arg_NO_GIO_SOURCES})
   endif()
   list(TRANSFORM sources PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
   list(TRANSFORM headers PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)

@@ -169,6 +169,29 @@ TEST_F(LibinputFunctionTest, StrictRefusesLenientRepairsWithOneWarning) {
 
 // libinput refuses a curve outside its rules and keeps its fallback, the identity: the counts
 // come out unchanged at every speed.
+TEST_F(LibinputFunctionTest, FlatPointingStickScalesTheCountsByItsSpeedCurveAndMultiplier) {
+    // out = g(s) * m * counts, g the pointing stick's speed curve, whatever the motion's speed.
+    const auto g = [](double s) {
+        return 435837.2 + (0.04762636 - 435837.2) / (1 + std::pow((s + 1) / 240.4549, 2.377168));
+    };
+    struct Case {
+        double speed, multiplier;
+    } cases[] = {{0.0, 1.0}, {-1.0, 1.0}, {1.0, 0.5}, {0.3, 2.25}};
+    for (const Case& c : cases) {
+        std::unique_ptr<TransferFunction> f =
+            make("libinput:?profile=flat&device=pointingstick&speed=" + std::to_string(c.speed) +
+                 "&multiplier=" + std::to_string(c.multiplier));
+        const std::vector<double> out = applyd(*f, stroke());
+        const std::vector<Report> in = stroke();
+        for (std::size_t i = 0; i < in.size(); ++i) {
+            EXPECT_NEAR(out[2 * i], g(c.speed) * c.multiplier * in[i].dx, 1e-9)
+                << "speed " << c.speed << ", report " << i;
+            EXPECT_NEAR(out[2 * i + 1], g(c.speed) * c.multiplier * in[i].dy, 1e-9)
+                << "speed " << c.speed << ", report " << i;
+        }
+    }
+}
+
 TEST_F(LibinputFunctionTest, CustomCurveRulesAndIdentityFallback) {
     std::string many;
     for (int i = 0; i < 65; ++i) many += (i ? "," : "") + std::to_string(i);

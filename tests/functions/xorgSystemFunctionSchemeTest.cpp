@@ -64,6 +64,8 @@ protected:
     }
     PointerControl held() const { return travik::test::pointerControlOf(server_->displayName()); }
 
+    // Under Wayland "system:" never asks the X server.
+    ScopedEnvironment noWayland_{"WAYLAND_DISPLAY", nullptr};
     DummyZevozozuDevice input_{URI("dummy:?cpi=400&hz=125")};
     std::optional<XvfbServer> server_;
     std::unique_ptr<xorgDisplayDevice> display_;

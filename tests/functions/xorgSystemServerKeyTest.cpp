@@ -56,6 +56,8 @@ protected:
             URI("xorgdisplay:" + server_->displayName()));
     }
 
+    // Under Wayland "system:" never asks the X server.
+    travik::test::ScopedEnvironment noWayland_{"WAYLAND_DISPLAY", nullptr};
     travik::DummyZevozozuDevice input_{URI("dummy:?cpi=400&hz=125")};
     std::optional<XvfbServer> server_;
     std::unique_ptr<travik::xorgDisplayDevice> display_;

@@ -36,10 +36,13 @@ void resolveWindows(URI& uri, ZevozozuDevice*, DisplayDevice*) {
 std::vector<FunctionScheme> buildTable() {
     const KeyType Bool = KeyType::Bool, Int = KeyType::Int, Float = KeyType::Float,
                   Double = KeyType::Double, Text = KeyType::Text, Uri = KeyType::Uri;
-    const std::string appliedNote = "; given keys are first set on the server";
+    const std::string appliedNote =
+        "; given keys are first set on the server (on libinput stacks, where that setting moves nothing, only reported)";
     return {
         {{"system", "system:",
-          "the X server's pointer acceleration; becomes `xorg:` (builds with X11 only)", "xorg",
+          "the acceleration of the user's own pointer; becomes `libinput:` (Wayland, or the X "
+          "server's libinput driver) or `xorg:` (builds with X11 only)",
+          "xorg",
           {}, "X11",
           {{"num", {}, Int, "", "the server's", "numerator of the acceleration factor" + appliedNote},
            {"den", {}, Int, "", "the server's", "denominator of the acceleration factor" + appliedNote},

@@ -106,10 +106,10 @@ private:
     LibinputAdaptiveParameters parameters;
     bool lowResolution;      // adaptive below 1000 dpi: counts, scaled threshold and cap
     double dpiScale;         // dpi / 1000
+    double stickSpeedScale;  // g(speed); before flatCountFactor, which is made from it
     // A flat filter: out = flatCountFactor * counts (a mouse's F; a pointing stick's g(s) * m).
     bool flatCounts;
     double flatCountFactor;
-    double stickSpeedScale;  // g(speed)
     LibinputTrackers trackers;
     double previousVelocity;  // units per µs, of the last filtered report
     std::uint64_t curveLastTimeUs;

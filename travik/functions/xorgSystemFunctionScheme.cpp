@@ -1,30 +1,55 @@
 #include "travik/functions/xorgSystemFunctionScheme.h"
 
 #include <iostream>
+#include <optional>
 #include <string>
 
+#include "travik/functions/SystemLibinputURIPrivate.h"
 #include "travik/functions/PlatformFunctionSchemesPrivate.h"
+#include "travik/functions/linuxDesktopPointerSettingsPrivate.h"
+#include "travik/functions/linuxInputNodePropertiesPrivate.h"
+#include "travik/functions/xorgLibinputDriverPropertiesPrivate.h"
 #include "travik/functions/xorgSystemPointerAcceleration.h"
+#include "travik/input/ZevozozuDevice.h"
 #include "travik/output/DisplayDevice.h"
 
 namespace travik {
 
-void resolveSystemFunctionScheme(URI& uri, ZevozozuDevice*, DisplayDevice* output) {
-    // The name must outlive the connection's construction only; kept as a string so that the
-    // display's URI may go.
-    std::string displayName;
-    bool named = false;
-    if (output) {
-        const URI described = output->getURI(false);
-        if (described.scheme == "xorgdisplay" && !described.opaque.empty()) {
-            displayName = described.opaque;
-            named = true;
-        }
-    }
+namespace {
 
+// The event node that the input device is bound to ("input:/dev/input/event5"), or "".
+std::string inputNodeOf(ZevozozuDevice* input) {
+    if (!input) return "";
+    const URI described = input->getURI(false);
+    return described.scheme == "input" ? described.path : "";
+}
+
+bool asksForCoreSettings(const std::string& query) {
+    for (const char* key : {"num", "den", "thr"})
+        if (URI::getQueryArg(query, key, static_cast<std::string*>(nullptr))) return true;
+    return false;
+}
+
+// libinput's stacks have no core acceleration to set: the keys are reported, never applied.
+void warnIgnoredCoreSettings(const URI& uri, const std::string& why) {
+    if (!asksForCoreSettings(uri.query)) return;
+    std::cerr << "system: num, den and thr in '" << uri.asString()
+              << "' cannot change the motion: " << why << "; ignored" << std::endl;
+}
+
+// Writes the result to stderr (so that a log shows what runs) and hands it to the caller.
+void finish(URI& uri, const detail::SystemLibinputSettings& settings) {
+    URI resolved = uri;
+    detail::rewriteToLibinput(resolved, settings);
+    std::cerr << resolved.asString() << std::endl;
+    uri = resolved;
+}
+
+// The X server's own acceleration, set first when the query asks for it.
+void resolveCoreAcceleration(URI& uri, const char* displayName) {
     URI resolved = uri;
     {
-        xorgSystemPointerAcceleration acceleration(named ? displayName.c_str() : nullptr);
+        xorgSystemPointerAcceleration acceleration(displayName);
         int num = 0;
         int den = 0;
         int threshold = 0;
@@ -53,6 +78,47 @@ void resolveSystemFunctionScheme(URI& uri, ZevozozuDevice*, DisplayDevice* outpu
         std::cerr << resolved.asString() << std::endl;
     }  // the connection closes here
     uri = resolved;
+}
+
+}  // namespace
+
+void resolveSystemFunctionScheme(URI& uri, ZevozozuDevice* input, DisplayDevice* output) {
+    const std::string node = inputNodeOf(input);
+
+    // A Wayland compositor runs libinput whatever X says: XWayland's core pointer control
+    // moves nothing.
+    if (detail::underWayland()) {
+        const detail::DesktopPointerSettings desktop = detail::waylandPointerSettings(node);
+        if (!desktop.nothingStored.empty()) std::cerr << desktop.nothingStored << std::endl;
+        warnIgnoredCoreSettings(uri, "the Wayland compositor accelerates with libinput");
+        finish(uri, desktop.settings);
+        return;
+    }
+
+    // The name must outlive the connections' construction only; kept as a string so that the
+    // display's URI may go.
+    std::string displayName;
+    bool named = false;
+    if (output) {
+        const URI described = output->getURI(false);
+        if (described.scheme == "xorgdisplay" && !described.opaque.empty()) {
+            displayName = described.opaque;
+            named = true;
+        }
+    }
+    const char* name = named ? displayName.c_str() : nullptr;
+
+    if (std::optional<detail::XorgLibinputDevice> device =
+            detail::xorgLibinputDriverDevice(name, node)) {
+        detail::SystemLibinputSettings settings = device->settings;
+        settings.dpi = detail::inputNodeProperties(device->node.empty() ? node : device->node).dpi;
+        warnIgnoredCoreSettings(uri, "the X device \"" + device->name +
+                                         "\" is driven by libinput, which turns the X server's "
+                                         "acceleration off");
+        finish(uri, settings);
+        return;
+    }
+    resolveCoreAcceleration(uri, name);
 }
 
 namespace detail {

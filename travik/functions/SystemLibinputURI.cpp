@@ -1,0 +1,34 @@
+#include "travik/functions/SystemLibinputURIPrivate.h"
+
+#include <cstdio>
+
+namespace travik::detail {
+
+std::string exactDecimal(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    return text;
+}
+
+void rewriteToLibinput(URI& uri, const SystemLibinputSettings& settings) {
+    uri.scheme = "libinput";
+    uri.opaque.clear();
+    uri.path.clear();
+    uri.query.clear();
+    URI::addQueryArg(uri.query, "profile", settings.profile);
+    // The double writer keeps 6 digits: 0.30000001192092896 would come back as 0.3.
+    URI::addQueryArg(uri.query, "speed", exactDecimal(settings.speed));
+    URI::addQueryArg(uri.query, "dpi", settings.dpi);
+    const bool usableCurve = settings.customPoints.size() >= 2 && settings.customStep > 0.0;
+    if (settings.profile == "custom" && usableCurve) {
+        std::string points;
+        for (double point : settings.customPoints) {
+            if (!points.empty()) points += ',';
+            points += exactDecimal(point);
+        }
+        URI::addQueryArg(uri.query, "points", URI::encode(points, 1));
+        URI::addQueryArg(uri.query, "step", exactDecimal(settings.customStep));
+    }
+}
+
+}  // namespace travik::detail
