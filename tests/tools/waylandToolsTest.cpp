@@ -27,9 +27,8 @@ TEST(waylandToolsTest, MonitorNamesTheWaylandDisplay) {
         << result.err;
 }
 
-// With a Wayland display the default function is "system:", as with an X display. Whether
-// "system:" can be made without an X server depends on the system function of the build: it
-// either runs (column "[1] system:") or is refused by name, never replaced by "sigmoid:".
+// With a Wayland display the default function is "system:", as with an X display, and it runs
+// without an X server: it becomes the compositor's libinput acceleration.
 TEST(waylandToolsTest, MonitorDefaultsToSystemOnAWaylandDisplay) {
     if (!WestonServer::available()) GTEST_SKIP() << "weston is not installed";
     WestonServer server;
@@ -37,10 +36,10 @@ TEST(waylandToolsTest, MonitorDefaultsToSystemOnAWaylandDisplay) {
         {toolPath("dararuduv-monitor"), "--device", "dummy:", "--duration", "0"},
         {"DISPLAY=" + displayWithoutServer(), "XDG_RUNTIME_DIR=" + server.runtimeDir(),
          "WAYLAND_DISPLAY=" + server.socketName()});
-    const bool ran = result.status == 0 && result.out.find("[1] system:\n") == 0;
-    const bool refusedSystem = result.status != 0 &&
-                               result.err.find("--function 'system:': ") != std::string::npos;
-    EXPECT_TRUE(ran || refusedSystem) << result.out << result.err;
+    // Under Wayland "system:" is the compositor's libinput: with nothing stored, its defaults.
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out.find("[1] system:\n"), 0u) << result.out;
+    EXPECT_NE(result.err.find("function libinput:"), std::string::npos) << result.err;
 }
 
 // Without either display the tools fall back to their dummy display, saying what was tried.
