@@ -6,10 +6,10 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
-#include <unistd.h>
-
+#include <chrono>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "linuxAttachedDevices.h"
@@ -59,19 +59,22 @@ std::vector<std::string> fixtures(const std::vector<std::string>& facts) {
     return names;
 }
 
-// Writes reports (REL_X dx, REL_Y dy, SYN_REPORT each) into the fixture's node, pausing
-// between them so that the reader takes them as separate frames.
+// Writes reports (REL_X dx, REL_Y dy, SYN_REPORT each) into the fixture's node, one every
+// intervalMicroseconds on a fixed schedule (a late write does not delay the next ones), as a
+// mouse at that rate would.
 void move(const std::string& name, const std::vector<std::pair<int, int>>& reports,
-          int pauseMicroseconds) {
+          int intervalMicroseconds) {
     const linuxFixture& fixture = fixtureNamed(name);
     py::gil_scoped_release released;
-    for (const auto& report : reports) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::chrono::microseconds interval(intervalMicroseconds);
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        if (i > 0 && intervalMicroseconds > 0) std::this_thread::sleep_until(start + interval * i);
         linuxTestbed::shared().write(
             fixture.node(),
-            linuxEvdevFrames::bytes({linuxEvdevFrames::relX(report.first),
-                                     linuxEvdevFrames::relY(report.second),
+            linuxEvdevFrames::bytes({linuxEvdevFrames::relX(reports[i].first),
+                                     linuxEvdevFrames::relY(reports[i].second),
                                      linuxEvdevFrames::syn()}));
-        if (pauseMicroseconds > 0) usleep(static_cast<useconds_t>(pauseMicroseconds));
     }
 }
 
@@ -90,7 +93,7 @@ PYBIND11_MODULE(_dararuduv_machine, module) {
         return linuxAttachedDevices::unplugAll(linuxTestbed::shared());
     });
     module.def("move", &move, py::arg("fixture"), py::arg("reports"),
-               py::arg("pause_us") = 0);
+               py::arg("interval_us") = 0);
     module.def("attached_uris", [] {
         py::gil_scoped_release released;
         return linuxAttachedDevices::uris();

@@ -8,6 +8,8 @@
 #include <map>
 #include <memory>
 
+#include <pybind11/stl.h>
+
 #include "travik/input/ZevozozuDeviceManager.h"
 #include "travik/python/PythonDevicesPrivate.h"
 
@@ -23,6 +25,7 @@ void deviceUpdate(void* context, const ZevozozuDeviceDescriptor& descriptor, boo
     });
 }
 
+// The manager, started on first use (the GIL released: starting it waits for its threads).
 ZevozozuDeviceManager& manager() {
     ZevozozuDeviceManager* made = nullptr;
     translateFactoryErrors([&] {
@@ -102,15 +105,17 @@ void bindDeviceManager(py::module_& module) {
         }))
         .def("descriptors",
              [](ManagerHandle&) {
+                 ZevozozuDeviceManager& attached = manager();
                  py::gil_scoped_release released;
-                 return manager().getDescriptors();
+                 return attached.getDescriptors();
              })
         .def("unreadable_devices",
              [](ManagerHandle&) {
+                 ZevozozuDeviceManager& attached = manager();
                  std::vector<UnreadableDevice> found;
                  {
                      py::gil_scoped_release released;
-                     found = manager().unreadableDevices();
+                     found = attached.unreadableDevices();
                  }
                  py::list list;
                  for (const UnreadableDevice& device : found)
@@ -119,8 +124,9 @@ void bindDeviceManager(py::module_& module) {
              })
         .def("__len__",
              [](ManagerHandle&) {
+                 ZevozozuDeviceManager& attached = manager();
                  py::gil_scoped_release released;
-                 return manager().getDescriptorCount();
+                 return attached.getDescriptorCount();
              })
         .def("add_listener", [](ManagerHandle&, const py::object& f) { addListener(f); },
              py::arg("listener"))
