@@ -62,10 +62,8 @@ std::vector<std::string> fixtures(const std::vector<std::string>& facts) {
 // Writes reports (REL_X dx, REL_Y dy, SYN_REPORT each) into the fixture's node, one every
 // intervalMicroseconds on a fixed schedule (a late write does not delay the next ones), as a
 // mouse at that rate would.
-void move(const std::string& name, const std::vector<std::pair<int, int>>& reports,
-          int intervalMicroseconds) {
-    const linuxFixture& fixture = fixtureNamed(name);
-    py::gil_scoped_release released;
+void writeReports(const linuxFixture& fixture, const std::vector<std::pair<int, int>>& reports,
+                  int intervalMicroseconds) {
     const auto start = std::chrono::steady_clock::now();
     const std::chrono::microseconds interval(intervalMicroseconds);
     for (std::size_t i = 0; i < reports.size(); ++i) {
@@ -76,6 +74,23 @@ void move(const std::string& name, const std::vector<std::pair<int, int>>& repor
                                      linuxEvdevFrames::relY(reports[i].second),
                                      linuxEvdevFrames::syn()}));
     }
+}
+
+void move(const std::string& name, const std::vector<std::pair<int, int>>& reports,
+          int intervalMicroseconds) {
+    const linuxFixture& fixture = fixtureNamed(name);
+    py::gil_scoped_release released;
+    writeReports(fixture, reports, intervalMicroseconds);
+}
+
+// move() on a thread of its own that is no Python thread (it never takes the GIL) and runs
+// until the process ends: reports go on arriving while the interpreter finalizes.
+void moveForever(const std::string& name, int dx, int dy, int intervalMicroseconds) {
+    const linuxFixture& fixture = fixtureNamed(name);
+    std::thread([&fixture, dx, dy, intervalMicroseconds] {
+        const std::vector<std::pair<int, int>> burst(100, {dx, dy});
+        for (;;) writeReports(fixture, burst, intervalMicroseconds);
+    }).detach();
 }
 
 }  // namespace
@@ -94,6 +109,8 @@ PYBIND11_MODULE(_dararuduv_machine, module) {
     });
     module.def("move", &move, py::arg("fixture"), py::arg("reports"),
                py::arg("interval_us") = 0);
+    module.def("move_forever", &moveForever, py::arg("fixture"), py::arg("dx"), py::arg("dy"),
+               py::arg("interval_us"));
     module.def("attached_uris", [] {
         py::gil_scoped_release released;
         return linuxAttachedDevices::uris();
