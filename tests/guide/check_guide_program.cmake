@@ -31,6 +31,10 @@ if(PROGRAM MATCHES "\\.cpp$")
       ${WORK_DIR}/${PROGRAM}
       ${LIBRARY} -Wl,-rpath,${library_dir} -pthread -o ${WORK_DIR}/program)
   run(${WORK_DIR}/program ${device} 0)
+elseif(PROGRAM MATCHES "\\.py$")
+  # In a clean environment, with warnings as errors: nothing but PYTHONPATH finds the package.
+  run(env -i PATH=/usr/bin:/bin PYTHONPATH=${PYTHONPATH} ${PYTHON} -W error -s
+      ${WORK_DIR}/${PROGRAM} ${device} 0)
 else()
   get_filename_component(class ${PROGRAM} NAME_WE)
   run(${JAVAC} -Xlint:all -Werror -cp ${JAR} -d ${WORK_DIR} ${WORK_DIR}/${PROGRAM})
