@@ -1,5 +1,6 @@
 #include "travik/python/PythonArrayApplyPrivate.h"
 
+#include <algorithm>
 #include <climits>
 
 namespace travik {
@@ -40,8 +41,17 @@ void requireShape(const py::array& array, const py::array& reference, const char
 }
 
 void requireIntRange(const Int64Array& array, const char* argument) {
+    // A pass without an early exit (the compiler vectorises it) finds whether anything is out
+    // of range; only then a second one finds the first such element for the message.
     const std::int64_t* values = array.data();
-    for (py::ssize_t i = 0; i < array.size(); ++i) {
+    const py::ssize_t count = array.size();
+    std::int64_t lowest = 0, highest = 0;
+    for (py::ssize_t i = 0; i < count; ++i) {
+        lowest = std::min(lowest, values[i]);
+        highest = std::max(highest, values[i]);
+    }
+    if (lowest >= INT_MIN && highest <= INT_MAX) return;
+    for (py::ssize_t i = 0; i < count; ++i) {
         if (values[i] < INT_MIN || values[i] > INT_MAX)
             throw py::value_error(std::string(argument) + "[" + std::to_string(i) + "]: " +
                                   std::to_string(values[i]) + " counts is beyond the range of int");
