@@ -41,6 +41,11 @@ __all__ = [
 _atexit.register(_native._shut_callbacks)
 
 
+def _forwarded(name: str, doc: str = ""):
+    """A read-only property that reads the native object's attribute of the same name."""
+    return property(lambda self: getattr(self._native, name), doc=doc or None)
+
+
 class _Closing:
     """close() on leaving a with block."""
 
@@ -70,54 +75,17 @@ class ZevozozuDevice(_Closing):
     def __init__(self, uri: str = "", *, strict: bool = False) -> None:
         self._native = _native.ZevozozuDevice(uri, strict)
 
-    @property
-    def resolution(self) -> float:
-        """Counts per inch."""
-        return self._native.resolution
-
-    @property
-    def rate(self) -> float:
-        """Reports per second (estimated from the reports when the URI does not set it)."""
-        return self._native.rate
-
-    @property
-    def uri(self) -> str:
-        """The URI of the settings that differ from their defaults."""
-        return self._native.uri
-
-    @property
-    def expanded_uri(self) -> str:
-        """The URI of every setting."""
-        return self._native.expanded_uri
-
-    @property
-    def active(self) -> bool:
-        """Whether the device delivers reports now (a system device bound to a mouse)."""
-        return self._native.active
-
-    @property
-    def vendor_id(self) -> int:
-        return self._native.vendor_id
-
-    @property
-    def product_id(self) -> int:
-        return self._native.product_id
-
-    @property
-    def vendor(self) -> str:
-        return self._native.vendor
-
-    @property
-    def product(self) -> str:
-        return self._native.product
-
-    @property
-    def closed(self) -> bool:
-        return self._native.closed
-
-    @property
-    def motion_callback(self) -> Optional[Callable[[int, int, int, int], Any]]:
-        return self._native.motion_callback
+    resolution = _forwarded("resolution", "Counts per inch.")
+    rate = _forwarded("rate", "Reports per second (estimated when the URI does not set it).")
+    uri = _forwarded("uri", "The URI of the settings that differ from their defaults.")
+    expanded_uri = _forwarded("expanded_uri", "The URI of every setting.")
+    active = _forwarded("active", "Whether the device delivers reports now (bound to a mouse).")
+    vendor_id = _forwarded("vendor_id")
+    product_id = _forwarded("product_id")
+    vendor = _forwarded("vendor")
+    product = _forwarded("product")
+    closed = _forwarded("closed")
+    motion_callback = _forwarded("motion_callback")
 
     def on_motion(self, callback: Optional[Callable[[int, int, int, int], Any]]) -> None:
         """Calls callback(time, dx, dy, buttons) for every report: time in ns since the epoch,
@@ -154,37 +122,13 @@ class DisplayDevice(_Closing):
     def __init__(self, uri: str = "", *, strict: bool = False) -> None:
         self._native = _native.DisplayDevice(uri, strict)
 
-    @property
-    def resolution(self) -> float:
-        """Pixels per inch."""
-        return self._native.resolution
-
-    @property
-    def rate(self) -> float:
-        """Refresh rate in hertz."""
-        return self._native.rate
-
-    @property
-    def bounds(self) -> Tuple[float, float, float, float]:
-        """x, y, width and height in pixels."""
-        return self._native.bounds
-
-    @property
-    def size(self) -> Tuple[float, float]:
-        """Width and height in millimetres."""
-        return self._native.size
-
-    @property
-    def uri(self) -> str:
-        return self._native.uri
-
-    @property
-    def expanded_uri(self) -> str:
-        return self._native.expanded_uri
-
-    @property
-    def closed(self) -> bool:
-        return self._native.closed
+    resolution = _forwarded("resolution", "Pixels per inch.")
+    rate = _forwarded("rate", "Refresh rate in hertz.")
+    bounds = _forwarded("bounds", "x, y, width and height in pixels.")
+    size = _forwarded("size", "Width and height in millimetres.")
+    uri = _forwarded("uri")
+    expanded_uri = _forwarded("expanded_uri")
+    closed = _forwarded("closed")
 
     def set_debug_level(self, level: int) -> None:
         self._native.set_debug_level(level)
@@ -237,13 +181,8 @@ class TransferFunction(_Closing):
         """Forgets the remainders and the motion history."""
         self._native.clear_state()
 
-    @property
-    def uri(self) -> str:
-        return self._native.uri
-
-    @property
-    def expanded_uri(self) -> str:
-        return self._native.expanded_uri
+    uri = _forwarded("uri")
+    expanded_uri = _forwarded("expanded_uri")
 
     @property
     def device(self) -> ZevozozuDevice:
@@ -253,9 +192,7 @@ class TransferFunction(_Closing):
     def display(self) -> DisplayDevice:
         return self._display
 
-    @property
-    def closed(self) -> bool:
-        return self._native.closed
+    closed = _forwarded("closed")
 
     def close(self) -> None:
         """Releases the function (after an apply running on another thread) and lets the
