@@ -136,3 +136,24 @@ def test_timestamp_helpers():
     assert text == "2017-07-14T02:40:00.123456789Z"
     assert dararuduv.TimeStamp.from_string(text) == 1_500_000_000_123_456_789
     assert dararuduv.TimeStamp.UNDEFINED == -2**63
+
+
+def test_close_waits_for_an_apply_on_another_thread(device, display):
+    import threading
+    import numpy as np
+
+    import time
+
+    count = 4 * 10**6  # some 0.5 s of the predictable scheme
+    function = dararuduv.TransferFunction("xorg:classic", device, display)
+    results = []
+    counts = np.ones(count, dtype=np.int64)
+    times = np.arange(count, dtype=np.int64) * 1_000_000
+    worker = threading.Thread(target=lambda: results.append(function.apply(counts, counts, times)))
+    worker.start()
+    time.sleep(0.05)  # the worker takes the GIL, checks its arguments and starts the loop
+    function.close()  # waits for the apply (the GIL released), then releases the function
+    assert len(results) == 1, "close() returned before the apply"
+    worker.join()
+    assert function.closed and results[0][0].shape == (count,)
+    device.close()  # no user left
