@@ -150,13 +150,9 @@ class TransferFunction(_Closing):
 
     def __init__(self, uri: str, device: ZevozozuDevice, display: DisplayDevice, *,
                  strict: bool = False) -> None:
-        if not isinstance(device, ZevozozuDevice):
-            raise TypeError("TransferFunction: device must be a ZevozozuDevice, not "
-                            + type(device).__name__)
-        if not isinstance(display, DisplayDevice):
-            raise TypeError("TransferFunction: display must be a DisplayDevice, not "
-                            + type(display).__name__)
-        self._native = _native.TransferFunction(uri, device._native, display._native, strict)
+        # The native side checks the types (TypeError naming the argument).
+        self._native = _native.TransferFunction(uri, getattr(device, "_native", device),
+                                                getattr(display, "_native", display), strict)
         self._device = device
         self._display = display
 

@@ -22,6 +22,12 @@ private:
 PythonTransferFunction::PythonTransferFunction(const std::string& uri, py::object input,
                                                py::object output, bool strict)
     : input_(input), output_(output) {
+    if (!py::isinstance<PythonZevozozuDevice>(input))
+        throw py::type_error("TransferFunction: device must be a ZevozozuDevice, not " +
+                             typeName(input));
+    if (!py::isinstance<PythonDisplayDevice>(output))
+        throw py::type_error("TransferFunction: display must be a DisplayDevice, not " +
+                             typeName(output));
     inputDevice_ = &input.cast<PythonZevozozuDevice&>();
     outputDisplay_ = &output.cast<PythonDisplayDevice&>();
     ZevozozuDevice* device = &inputDevice_->device();
