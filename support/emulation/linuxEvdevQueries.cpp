@@ -39,23 +39,6 @@ std::size_t bytesOfCodes(int codes) {
     return (codes + longBits - 1) / longBits * sizeof(long);
 }
 
-// The "A:" attributes of the paragraph of syspath ("/sys/devices/...").
-std::map<std::string, std::string> attributesOf(const std::string& description,
-                                                const std::string& syspath) {
-    std::map<std::string, std::string> attributes;
-    std::istringstream lines(description);
-    std::string line;
-    bool inside = false;
-    while (std::getline(lines, line)) {
-        if (line.compare(0, 3, "P: ") == 0) inside = "/sys" + line.substr(3) == syspath;
-        if (!inside || line.compare(0, 3, "A: ") != 0) continue;
-        const std::size_t equals = line.find('=');
-        if (equals != std::string::npos)
-            attributes[line.substr(3, equals - 3)] = line.substr(equals + 1);
-    }
-    return attributes;
-}
-
 // Whether the whole text is a hexadecimal number that fits an unsigned long.
 bool readHex(const std::string& text, unsigned long& value) {
     std::size_t used = 0;
@@ -190,7 +173,7 @@ EvdevDescription linuxEvdevQueries::describe(const linuxFixture& fixture, const 
     const std::string nodePath = fixture.syspathOf(node);
     const std::string inputPath = nodePath.substr(0, nodePath.rfind('/'));
     const std::map<std::string, std::string> attributes =
-        attributesOf(fixture.description(), inputPath);
+        fixture.entriesOf(inputPath, 'A');
     auto attribute = [&](const char* name) {
         const auto found = attributes.find(name);
         return found == attributes.end() ? std::string() : found->second;

@@ -90,6 +90,23 @@ void linuxFixture::parse() {
     }
 }
 
+std::map<std::string, std::string> linuxFixture::entriesOf(const std::string& syspath,
+                                                           char kind) const {
+    const std::string prefix = std::string(1, kind) + ": ";
+    std::map<std::string, std::string> entries;
+    std::istringstream lines(description_);
+    std::string line;
+    bool inside = false;
+    while (std::getline(lines, line)) {
+        if (line.compare(0, 3, "P: ") == 0) inside = "/sys" + line.substr(3) == syspath;
+        if (!inside || line.compare(0, 3, prefix) != 0) continue;
+        const std::size_t equals = line.find('=');
+        if (equals != std::string::npos)
+            entries[line.substr(3, equals - 3)] = line.substr(equals + 1);
+    }
+    return entries;
+}
+
 std::string linuxFixture::fact(const std::string& key) const {
     const auto found = facts_.find(key);
     return found == facts_.end() ? std::string() : found->second;

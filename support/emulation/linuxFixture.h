@@ -52,6 +52,10 @@ public:
     const std::vector<std::string>& nodes() const { return nodes_; }
     // The sysfs path of the device behind node; throws std::runtime_error when it has none.
     std::string syspathOf(const std::string& node) const;
+    // The "NAME=value" lines of one kind ('A' sysfs attributes, 'E' udev properties) of the
+    // device at syspath ("/sys/devices/...") in the description, by name; none when the
+    // description has no such device.
+    std::map<std::string, std::string> entriesOf(const std::string& syspath, char kind) const;
 
     // A copy that stands beside this fixture in the same testbed: its input device and nodes
     // numbered number (input<number>, event<number>, mouse<number>), its USB port, HID

@@ -1,18 +1,24 @@
 #include "linuxTestbed.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <termios.h>
 #include <umockdev.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <system_error>
 
 #include "linuxEvdevQueries.h"
+#include "linuxUdevDatabase.h"
 
 namespace travik {
 namespace emulation {
@@ -175,6 +181,38 @@ void linuxTestbed::write(const std::string& path, const std::vector<unsigned cha
 
 std::string linuxTestbed::terminalOf(const std::string& path) const {
     return node(path).terminal();
+}
+
+void linuxTestbed::enterInUdevDatabase(const linuxFixture& fixture, const std::string& node,
+                                       const std::map<std::string, std::string>& extra) const {
+    std::map<std::string, std::string> properties = linuxUdevDatabase::propertiesOf(fixture, node);
+    for (const auto& property : extra) {
+        if (property.second.empty()) properties.erase(property.first);
+        else properties[property.first] = property.second;
+    }
+    // umockdev's stat gives the node's number, the one libudev looks the entry up by.
+    struct stat status {};
+    if (stat(node.c_str(), &status) != 0 || !S_ISCHR(status.st_mode))
+        throw std::runtime_error("linuxTestbed: no emulated character device " + node);
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const std::uint64_t nowUs = static_cast<std::uint64_t>(now.tv_sec) * 1000000u +
+                                static_cast<std::uint64_t>(now.tv_nsec) / 1000u;
+
+    gchar* root = umockdev_testbed_get_root_dir(testbed);
+    const std::filesystem::path directory =
+        std::filesystem::path(root) / std::string(linuxUdevDatabase::kDirectory).substr(1);
+    g_free(root);
+    std::error_code error;
+    std::filesystem::create_directories(directory, error);
+    const std::filesystem::path file =
+        directory / linuxUdevDatabase::fileName(major(status.st_rdev), minor(status.st_rdev));
+    std::ofstream out(file, std::ios::trunc);
+    out << linuxUdevDatabase::entry(properties, nowUs);
+    out.close();
+    if (!out)
+        throw std::runtime_error("linuxTestbed: cannot write the udev database entry of " + node +
+                                 " (" + file.string() + ")");
 }
 
 }  // namespace emulation

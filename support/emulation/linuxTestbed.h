@@ -85,6 +85,14 @@ public:
     void write(const std::string& path, const std::vector<unsigned char>& bytes) const;
     std::string terminalOf(const std::string& path) const;
 
+    // Writes the udev database entry of node ("/dev/input/event5", an emulated node) into the
+    // testbed (linuxUdevDatabase): the udev properties of its device in the fixture, with those
+    // of extra added or replaced (an empty value removes one), initialised now; a later call
+    // replaces it. The process reads it through linuxUdevShim. Throws std::runtime_error naming
+    // the node when it is not emulated or the entry cannot be written.
+    void enterInUdevDatabase(const linuxFixture& fixture, const std::string& node,
+                             const std::map<std::string, std::string>& extra) const;
+
 private:
     UMockdevTestbed* testbed;
     std::map<std::string, linuxFixture> loaded_;
