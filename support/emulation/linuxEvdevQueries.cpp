@@ -70,7 +70,8 @@ void answer(UMockdevIoctlClient* client, const std::uint8_t* bytes, std::size_t 
         return;
     }
     std::vector<std::uint8_t> buffer(size, 0);
-    std::memcpy(buffer.data(), bytes, std::min(count, size));
+    // A type without codes has no bytes (and bytes may be null): nothing to copy.
+    if (count > 0 && size > 0) std::memcpy(buffer.data(), bytes, std::min(count, size));
     umockdev_ioctl_data_update(target, 0, buffer.data(), static_cast<gint>(size));
     umockdev_ioctl_client_complete(client, result, 0);
 }

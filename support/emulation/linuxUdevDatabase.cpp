@@ -8,7 +8,8 @@ namespace emulation {
 std::string linuxUdevDatabase::entry(const std::map<std::string, std::string>& properties,
                                      std::uint64_t initializedUs) {
     std::string text = "I:" + std::to_string(initializedUs) + "\n";
-    for (const auto& property : properties) text += "E:" + property.first + "=" + property.second + "\n";
+    for (const auto& property : properties)
+        text += "E:" + property.first + "=" + property.second + "\n";
     return text;
 }
 

@@ -29,10 +29,10 @@ Function next(const char* name) {
     return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
 
-// The testbed's copy of a path in udev's database, or the path itself.
+// The testbed's copy of a path in udev's database, or the path itself (not null).
 std::string redirected(const char* path) {
     const char* directory = travik::emulation::linuxUdevDatabase::kDirectory;
-    if (!path || std::strncmp(path, directory, std::strlen(directory)) != 0) return path ? path : "";
+    if (std::strncmp(path, directory, std::strlen(directory)) != 0) return path;
     const char* testbed = std::getenv("UMOCKDEV_DIR");
     return testbed ? std::string(testbed) + path : std::string(path);
 }
@@ -52,12 +52,12 @@ using FstatFunction = int (*)(int, struct stat*);
 
 extern "C" FILE* fopen(const char* path, const char* mode) {
     static const auto passOn = next<FopenFunction>("fopen");
-    return passOn(redirected(path).c_str(), mode);
+    return path ? passOn(redirected(path).c_str(), mode) : passOn(path, mode);
 }
 
 extern "C" FILE* fopen64(const char* path, const char* mode) {
     static const auto passOn = next<FopenFunction>("fopen64");
-    return passOn(redirected(path).c_str(), mode);
+    return path ? passOn(redirected(path).c_str(), mode) : passOn(path, mode);
 }
 
 extern "C" int fstat(int fd, struct stat* status) noexcept {

@@ -64,10 +64,17 @@ linuxLibinputPeer::linuxLibinputPeer(const std::string& node, Profile profile, d
     const libinput_config_accel_profile wanted = profile == Profile::flat
                                                      ? LIBINPUT_CONFIG_ACCEL_PROFILE_FLAT
                                                      : LIBINPUT_CONFIG_ACCEL_PROFILE_ADAPTIVE;
-    if (libinput_device_config_accel_set_profile(device_, wanted) != LIBINPUT_CONFIG_STATUS_SUCCESS ||
-        libinput_device_config_accel_set_speed(device_, speed) != LIBINPUT_CONFIG_STATUS_SUCCESS)
+    const bool set =
+        libinput_device_config_accel_set_profile(device_, wanted) ==
+            LIBINPUT_CONFIG_STATUS_SUCCESS &&
+        libinput_device_config_accel_set_speed(device_, speed) == LIBINPUT_CONFIG_STATUS_SUCCESS;
+    if (!set) {
+        const std::string log = log_;
+        libinput_device_unref(device_);
+        libinput_unref(context_);
         throw std::runtime_error("linuxLibinputPeer: libinput refuses the acceleration of " + node +
-                                 " (speed " + std::to_string(speed) + "): " + log_);
+                                 " (speed " + std::to_string(speed) + "): " + log);
+    }
     // The device's arrival.
     libinput_dispatch(context_);
     while (libinput_event* event = libinput_get_event(context_)) libinput_event_destroy(event);

@@ -45,7 +45,8 @@ constexpr double kTolerancePixels = 1e-9;
 class linuxLibinputReferenceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!linuxTestbed::underUmockdev()) GTEST_SKIP() << "needs umockdev-wrapper (run through ctest)";
+        if (!linuxTestbed::underUmockdev())
+            GTEST_SKIP() << "needs umockdev-wrapper (run it through ctest)";
         ASSERT_TRUE(linuxUdevShim::installed()) << "the executable does not export the udev shim";
         static bool loaded = false;
         if (!loaded) {
@@ -60,11 +61,16 @@ protected:
     }
 
     // The mouse's udev entry with MOUSE_DPI "<dpi>@<rate>", as the hardware database writes it,
-    // or without one at 1000 dpi, which libinput assumes then.
-    static void useResolution(int dpi, int rateHz) {
+    // or without one at 1000 dpi, which libinput assumes then. A pointing stick is tagged as
+    // udev's input rules tag one (ID_INPUT_POINTINGSTICK instead of ID_INPUT_MOUSE).
+    static void useResolution(int dpi, int rateHz, bool pointingStick = false) {
         const std::string value =
             dpi == 1000 ? std::string() : std::to_string(dpi) + "@" + std::to_string(rateHz);
-        linuxTestbed::shared().enterInUdevDatabase(mouse(), mouse().node(), {{"MOUSE_DPI", value}});
+        linuxTestbed::shared().enterInUdevDatabase(
+            mouse(), mouse().node(),
+            {{"MOUSE_DPI", value},
+             {"ID_INPUT_MOUSE", pointingStick ? "" : "1"},
+             {"ID_INPUT_POINTINGSTICK", pointingStick ? "1" : ""}});
     }
 };
 
@@ -111,6 +117,7 @@ struct CheckVector {
     double speed;
     std::vector<MouseReport> reports;
     std::vector<MotionOut> expected;
+    bool pointingStick = false;
 };
 
 std::vector<MouseReport> ramp(std::size_t frames) {
@@ -158,6 +165,12 @@ const std::vector<CheckVector>& checkVectors() {
           {6040000, 0, 20, 0}, {6040000, 0, 5, 0}},
          {{7.9999980000019999, 0}, {34.277707806423351, 0}, {40, 0}, {-40, 0}, {-40, 0},
           {-35.091038699762379, 0}, {-11.999990000017998, 0}, {0, 34.277707806423351}, {0, 10}}},
+        {"pointing stick, s = 0", 1000, Profile::adaptive, 0,
+         {{7000000, 1, 0, 0}, {7010000, 2, 1, 0}, {7020000, 3, -1, 0}},
+         {{0.30398107592302731, 0},
+          {3.7951945650645658, 1.8975972825322829},
+          {7.5166817986207244, -2.5055605995402415}},
+         true},
         {"flat, s = 0.3", 1600, Profile::flat, 0.3, {{5000000, 10, -3, 0}, {5000001, 7, 0, 0}},
          {{13, -3.9000000000000004}, {9.0999999999999996, 0}}},
         {"flat, s = -1", 800, Profile::flat, -1, {{5000000, 10, -3, 0}},
@@ -169,7 +182,7 @@ const std::vector<CheckVector>& checkVectors() {
 TEST_F(linuxLibinputReferenceTest, TheRealLibinputGivesTheCheckVectors) {
     for (const CheckVector& vector : checkVectors()) {
         SCOPED_TRACE(vector.what);
-        useResolution(vector.dpi, 125);
+        useResolution(vector.dpi, 125, vector.pointingStick);
         linuxLibinputPeer peer(mouse().node(), vector.profile, vector.speed);
         const std::vector<MotionOut> out = peer.feed(vector.reports);
         ASSERT_EQ(out.size(), vector.expected.size());
@@ -226,11 +239,37 @@ TEST(RealisticMouseMotionTest, TheStreamsHoldPausesReversalsCreepingFlicksAndCli
 }
 
 
-std::string functionUri(Profile profile, double speed, int dpi) {
-    char text[128];
-    std::snprintf(text, sizeof(text), "libinput:?profile=%s&speed=%.17g&dpi=%d",
-                  profile == Profile::flat ? "flat" : "adaptive", speed, dpi);
-    return text;
+// One comparison: a device, its settings and the rate of the stream it gets.
+struct ComparisonRun {
+    int rateHz;
+    int dpi;
+    Profile profile;
+    double speed;
+    bool pointingStick;
+
+    std::string uri() const {
+        char text[160];
+        std::snprintf(text, sizeof(text), "libinput:?profile=%s&speed=%.17g%s",
+                      profile == Profile::flat ? "flat" : "adaptive", speed,
+                      pointingStick ? "&device=pointingstick"
+                                    : ("&dpi=" + std::to_string(dpi)).c_str());
+        return text;
+    }
+};
+
+// Mice at every resolution, and pointing sticks (always 1000 dpi for libinput), for both
+// profiles at every speed and both rates.
+std::vector<ComparisonRun> runs() {
+    std::vector<ComparisonRun> all;
+    for (int rateHz : kRatesHz) {
+        for (Profile profile : {Profile::adaptive, Profile::flat}) {
+            for (double speed : kSpeeds) {
+                for (int dpi : kResolutionsDpi) all.push_back({rateHz, dpi, profile, speed, false});
+                all.push_back({rateHz, 1000, profile, speed, true});
+            }
+        }
+    }
+    return all;
 }
 
 TEST_F(linuxLibinputReferenceTest, ApplydGivesWhatLibinputGivesFrameForFrame) {
@@ -243,42 +282,36 @@ TEST_F(linuxLibinputReferenceTest, ApplydGivesWhatLibinputGivesFrameForFrame) {
     }
     double largestDifference = 0;
     std::size_t framesCompared = 0;
-    for (int rateHz : kRatesHz) {
-        const std::vector<MouseReport> reports = stream(rateHz);
-        for (int dpi : kResolutionsDpi) {
-            useResolution(dpi, rateHz);
-            DummyZevozozuDevice mouseDevice(URI("dummy:?cpi=" + std::to_string(dpi)));
-            for (Profile profile : {Profile::adaptive, Profile::flat}) {
-                for (double speed : kSpeeds) {
-                    const std::string uri = functionUri(profile, speed, dpi);
-                    SCOPED_TRACE(uri + " at " + std::to_string(rateHz) + " Hz");
-                    linuxLibinputPeer peer(mouse().node(), profile, speed);
-                    const std::vector<MotionOut> reference = peer.feed(reports);
-                    std::unique_ptr<TransferFunction> function(
-                        TransferFunction::create(uri, &mouseDevice, &display));
-                    int failures = 0;
-                    for (std::size_t i = 0; i < reports.size(); ++i) {
-                        const MouseReport& report = reports[i];
-                        double x = -1, y = -1;
-                        function->applyd(report.dx, report.dy, &x, &y,
-                                         static_cast<TimeStamp::nanotime>(report.timeUs) *
-                                             TimeStamp::one_microsecond);
-                        const double difference = std::max(std::fabs(x - reference[i].dx),
-                                                           std::fabs(y - reference[i].dy));
-                        largestDifference = std::max(largestDifference, difference);
-                        ++framesCompared;
-                        if (difference > kTolerancePixels && failures++ < 5)
-                            ADD_FAILURE() << "report " << i << " at " << report.timeUs
-                                          << " us, (" << report.dx << ", " << report.dy
-                                          << "): libinput " << reference[i].dx << ", "
-                                          << reference[i].dy << ", applyd " << x << ", " << y;
-                    }
-                }
-            }
+    for (const ComparisonRun& run : runs()) {
+        const std::string uri = run.uri();
+        SCOPED_TRACE(uri + " at " + std::to_string(run.rateHz) + " Hz");
+        const std::vector<MouseReport> reports = stream(run.rateHz);
+        useResolution(run.dpi, run.rateHz, run.pointingStick);
+        linuxLibinputPeer peer(mouse().node(), run.profile, run.speed);
+        const std::vector<MotionOut> reference = peer.feed(reports);
+
+        DummyZevozozuDevice device(URI("dummy:?cpi=" + std::to_string(run.dpi)));
+        std::unique_ptr<TransferFunction> function(TransferFunction::create(uri, &device, &display));
+        int failures = 0;
+        for (std::size_t i = 0; i < reports.size(); ++i) {
+            const MouseReport& report = reports[i];
+            double x = -1, y = -1;
+            function->applyd(report.dx, report.dy, &x, &y,
+                             static_cast<TimeStamp::nanotime>(report.timeUs) *
+                                 TimeStamp::one_microsecond);
+            const double difference =
+                std::max(std::fabs(x - reference[i].dx), std::fabs(y - reference[i].dy));
+            largestDifference = std::max(largestDifference, difference);
+            ++framesCompared;
+            if (difference > kTolerancePixels && failures++ < 5)
+                ADD_FAILURE() << "report " << i << " at " << report.timeUs << " us, ("
+                              << report.dx << ", " << report.dy << "): libinput "
+                              << reference[i].dx << ", " << reference[i].dy << ", applyd " << x
+                              << ", " << y;
         }
     }
-    std::printf("compared %zu frames; largest difference %.3g px\n", framesCompared,
-                largestDifference);
+    std::printf("compared %zu frames in %zu runs; largest difference %.3g px\n", framesCompared,
+                runs().size(), largestDifference);
     RecordProperty("largestDifferencePixels", std::to_string(largestDifference));
     EXPECT_LE(largestDifference, kTolerancePixels);
 }
