@@ -274,12 +274,6 @@ std::vector<ComparisonRun> runs() {
 
 TEST_F(linuxLibinputReferenceTest, ApplydGivesWhatLibinputGivesFrameForFrame) {
     DummyDisplayDevice display(URI("dummy:?ppi=96"));
-    try {
-        DummyZevozozuDevice probe(URI("dummy:?cpi=1000"));
-        std::unique_ptr<TransferFunction>(TransferFunction::create("libinput:", &probe, &display));
-    } catch (const std::exception& error) {
-        GTEST_SKIP() << "this build has no libinput: function (" << error.what() << ")";
-    }
     double largestDifference = 0;
     std::size_t framesCompared = 0;
     for (const ComparisonRun& run : runs()) {
