@@ -19,6 +19,9 @@ FUNCTIONS = [
     "subpixel:?transFunc=constant%3A%3Fcdgain%3D2&widgetSize=5",
     "constant:?cdgain=2.7", "naive:?cdgain=0.3", "sigmoid:", "sigmoid:?gmin=0.5&gmax=9",
     "composition:" + str(COMPOSITION),
+    "libinput:", "libinput:?profile=flat&speed=-0.5", "libinput:?speed=0.7&dpi=400",
+    "libinput:?profile=custom&points=0,1.5,4&step=2",
+    "libinput:?device=pointingstick&multiplier=0.5",
 ] + ["xorg:" + name for scheme, names, _ in reference.function_schemes() if scheme == "xorg"
      for name in names]
 
