@@ -41,6 +41,9 @@ TEST(LibinputSystemSettingsTest, WritesTheLibinputUriSoThatItLoadsBackExactly) {
         // A curve belongs to the custom profile only.
         {"system:", {"flat", 0.0, 1000, {0.0, 1.0}, 1.0},
          "libinput:?profile=flat&speed=0&dpi=1000"},
+        // A pointing stick runs libinput's filter of its own.
+        {"system:", {"adaptive", 0.5, 1000, {}, 0.0, true},
+         "libinput:?profile=adaptive&speed=0.5&dpi=1000&device=pointingstick"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);

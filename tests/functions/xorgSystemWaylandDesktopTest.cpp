@@ -133,8 +133,14 @@ TEST_F(XorgSystemWaylandDesktopTest, ReadsTheDesktopsSettingsAndNeverTheXServer)
          "[org/gnome/desktop/peripherals/mouse]\nspeed=-0.3\naccel-profile='adaptive'\n",
          kKcminputrc, "system:", "libinput:?profile=adaptive&speed=-0.29999999999999999&dpi=1000",
          {}},
-        {"GNOME: nothing set reads the schema's defaults, libinput's", "GNOME", true, nullptr,
-         nullptr, "system:", "libinput:?profile=adaptive&speed=0&dpi=1000", {}},
+        // The schema's defaults are not settings of the user: nothing is stored.
+        {"GNOME: nothing set gives libinput's defaults and says so", "GNOME", true, nullptr,
+         nullptr, "system:", "libinput:?profile=adaptive&speed=0&dpi=1000",
+         {"(tried GSettings org.gnome.desktop.peripherals.mouse holds no speed or accel-profile "
+          "of the user)"}},
+        {"neither named, the schema installed but nothing set: KDE's file", "sway", true,
+         nullptr, kKcminputrc, "system:",
+         "libinput:?profile=flat&speed=-0.40000000000000002&dpi=1000", {}},
         {"GNOME: num, den and thr are not applied", "GNOME", true,
          "[org/gnome/desktop/peripherals/mouse]\nspeed=0.5\n", nullptr, "system:?num=4&thr=2",
          "libinput:?profile=adaptive&speed=0.5&dpi=1000",

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -152,6 +153,25 @@ TEST(ReplayDevice, LoopStartsAgainOneMedianIntervalLater) {
     expectMouseFrames(reports, 0);
     expectMouseFrames(reports, 10);
     EXPECT_EQ(reports[10].time - reports[9].time, 8 * TimeStamp::one_millisecond);
+}
+
+std::string recordingWith(const std::string& events, const std::string& header);
+
+TEST(ReplayDevice, ALoopOverTimesThatGoBackStillTakesTime) {
+    // Frames at 5 s and then 0 s: a pass lasts until the latest frame and one interval more,
+    // instead of nothing (which delivered frames as fast as the callback returned).
+    const std::string file = ::testing::TempDir() + "replay-backwards-" + std::to_string(getpid());
+    std::ofstream(file) << recordingWith("    - [5, 0, 2, 0, 1]\n    - [5, 0, 0, 0, 0]\n"
+                                         "  - evdev:\n"
+                                         "    - [0, 0, 2, 0, 2]\n    - [0, 0, 0, 0, 0]\n",
+                                         "");
+    Reports reports;
+    std::unique_ptr<ZevozozuDevice> device(ZevozozuDevice::create("replay:" + file + "?loop=1"));
+    device->setZevozozuCallback(&Reports::callback, &reports);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    device.reset();
+    EXPECT_LE(reports.size(), 4u);
+    unlink(file.c_str());
 }
 
 TEST(ReplayDevice, WithoutHeaderCommentTimesAreTheFilesAndOtherEntriesAreIgnored) {
@@ -307,10 +327,14 @@ TEST(RecordingReader, RefusesMalformedFilesNamingTheLine) {
          "8: usec \"1000000\" is not an integer"},
         {recordingWith("    - [0, 0, 2, 0, 1x]\n"), "7: value \"1x\" is not an integer"},
         {recordingWith("    - [-1, 0, 2, 0, 1]\n"), "7: sec \"-1\""},
+        // Beyond 2106: the time stamps would leave 64 bits of nanoseconds.
+        {recordingWith("    - [4294967296, 0, 2, 0, 1]\n"), "7: sec \"4294967296\""},
         {recordingWith("    - [0, 0, 70000, 0, 1]\n"), "7: type \"70000\""},
         {recordingWith("    - 5\n"), "7: an evdev event is not a list"},
         {recordingWith("    - [0, 0, 0, 0, 0]\n", "# dararuduv-first-event: noon\n"),
          "1: first-event \"noon\" is not a time"},
+        {recordingWith("    - [0, 0, 0, 0, 0]\n", "# dararuduv-first-event: 99999999999.000000\n"),
+         "1: first-event \"99999999999.000000\" is not a time"},
         {recordingWith("    - [0, 0, 0, 0, 0]\n", "#\n# dararuduv-cpi: -4\n"),
          "2: cpi \"-4\" is not a count per inch"},
         {recordingWith("    - [0, 0, 0, 0, 0]\n", "# dararuduv-rate-hz: 0\n"),

@@ -19,6 +19,7 @@ void rewriteToLibinput(URI& uri, const SystemLibinputSettings& settings) {
     // The double writer keeps 6 digits: 0.30000001192092896 would come back as 0.3.
     URI::addQueryArg(uri.query, "speed", exactDecimal(settings.speed));
     URI::addQueryArg(uri.query, "dpi", settings.dpi);
+    if (settings.pointingStick) URI::addQueryArg(uri.query, "device", std::string("pointingstick"));
     const bool usableCurve = settings.customPoints.size() >= 2 && settings.customStep > 0.0;
     if (settings.profile == "custom" && usableCurve) {
         std::string points;

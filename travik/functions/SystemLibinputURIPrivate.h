@@ -24,10 +24,11 @@ struct SystemLibinputSettings {
     // when the profile is "custom" and the curve is usable (two points or more, a step > 0).
     std::vector<double> customPoints;
     double customStep = 0.0;
+    bool pointingStick = false;  // libinput's pointing-stick filter ("device=pointingstick")
 };
 
-// Makes uri 'libinput:?profile=..&speed=..&dpi=..' (with "points" and "step" for a usable
-// custom curve); opaque, path and query are replaced, the fragment stays. Speed, points and
+// Makes uri 'libinput:?profile=..&speed=..&dpi=..' (with "device=pointingstick" for a pointing
+// stick, and "points" and "step" for a usable custom curve); opaque, path and query are replaced, the fragment stays. Speed, points and
 // step are written with 17 significant digits, so they load back as the same doubles (a
 // float32 speed of 0.3 stays 0.30000001192092896).
 void rewriteToLibinput(URI& uri, const SystemLibinputSettings& settings);

@@ -71,6 +71,7 @@ DesktopPointerSettings waylandPointerSettings(const std::string& inputNode) {
                                "): libinput's defaults, as the compositor runs them";
     }
     result.settings.dpi = node.dpi;
+    result.settings.pointingStick = node.pointingStick;
     return result;
 }
 

@@ -32,16 +32,36 @@ std::optional<SystemLibinputSettings> gnomeMouseSettings(std::string* whyNot) {
     }
     std::unique_ptr<GSettings, ObjectUnref> settings(
         g_settings_new_full(schema.get(), nullptr, nullptr));
+    // Only values the user set count as stored: the schema's defaults (installed on many
+    // machines that do not run GNOME) are libinput's own, and another desktop's settings may
+    // be the ones that apply. A key of an unexpected type (an old or overridden schema) is
+    // left out rather than read, which GLib would report as a critical error.
+    const auto userValue = [&](const char* key, const char* type) -> GVariant* {
+        if (!g_settings_schema_has_key(schema.get(), key)) return nullptr;
+        GSettingsSchemaKey* schemaKey = g_settings_schema_get_key(schema.get(), key);
+        const bool typed =
+            g_variant_type_equal(g_settings_schema_key_get_value_type(schemaKey),
+                                 G_VARIANT_TYPE(type));
+        g_settings_schema_key_unref(schemaKey);
+        return typed ? g_settings_get_user_value(settings.get(), key) : nullptr;
+    };
     SystemLibinputSettings result;
-    if (g_settings_schema_has_key(schema.get(), "speed")) {
-        const double speed = g_settings_get_double(settings.get(), "speed");
-        if (!std::isnan(speed)) result.speed = std::clamp(speed, -1.0, 1.0);
+    bool stored = false;
+    if (GVariant* speed = userValue("speed", "d")) {
+        const double value = g_variant_get_double(speed);
+        g_variant_unref(speed);
+        if (!std::isnan(value)) result.speed = std::clamp(value, -1.0, 1.0);
+        stored = true;
     }
-    if (g_settings_schema_has_key(schema.get(), "accel-profile")) {
-        gchar* profile = g_settings_get_string(settings.get(), "accel-profile");
+    if (GVariant* profile = userValue("accel-profile", "s")) {
         // 'default' and anything mutter does not know are libinput's default, adaptive.
-        if (profile && std::string(profile) == "flat") result.profile = "flat";
-        g_free(profile);
+        if (std::string(g_variant_get_string(profile, nullptr)) == "flat") result.profile = "flat";
+        g_variant_unref(profile);
+        stored = true;
+    }
+    if (!stored) {
+        *whyNot = std::string("GSettings ") + kMouseSchema + " holds no speed or accel-profile of the user";
+        return std::nullopt;
     }
     return result;
 }

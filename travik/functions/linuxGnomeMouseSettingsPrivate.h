@@ -16,10 +16,13 @@
 
 namespace travik::detail {
 
-// The schema's values (a key never set gives the schema's default, which is libinput's), or
-// empty when the schema is not installed, which is not an error: it is looked up in the
-// default schema source first. *whyNot (not null) then says what was missing. The speed is
-// clamped to [-1, 1] as mutter does; 'default' is adaptive. dpi stays 1000.
+// The values the user stored, or empty when there are none: when the schema is not installed
+// (looked up in the default schema source first, so that this is not an error) and when
+// neither key holds a value of the user (the schema's defaults are libinput's, and a machine
+// that does not run GNOME may well have the schema). *whyNot (not null) then says what was
+// missing. A key missing from the schema or of another type than the schema of today keeps
+// libinput's default. The speed is clamped to [-1, 1] as mutter does; 'default' is adaptive.
+// dpi stays 1000.
 std::optional<SystemLibinputSettings> gnomeMouseSettings(std::string* whyNot);
 
 }  // namespace travik::detail

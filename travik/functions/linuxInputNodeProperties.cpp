@@ -3,6 +3,8 @@
 #include <libudev.h>
 #include <sys/stat.h>
 
+#include <string>
+
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -65,7 +67,11 @@ InputNodeProperties inputNodeProperties(const std::string& node) {
     linuxUdevDevicePtr device(udev_device_new_from_devnum(context.get(), 'c', status.st_rdev));
     if (!device) return properties;
     properties.known = true;
-    properties.dpi = parseMouseDpi(udev_device_get_property_value(device.get(), "MOUSE_DPI"));
+    const char* stick = udev_device_get_property_value(device.get(), "ID_INPUT_POINTINGSTICK");
+    properties.pointingStick = stick && std::string(stick) == "1";
+    properties.dpi = properties.pointingStick
+                         ? 1000
+                         : parseMouseDpi(udev_device_get_property_value(device.get(), "MOUSE_DPI"));
     // The event node's parent is the input device, which carries the ids and the name.
     udev_device* input =
         udev_device_get_parent_with_subsystem_devtype(device.get(), "input", nullptr);

@@ -1,5 +1,6 @@
 // What the "system" scheme needs to know about the event node of the function's input device:
-// its resolution as libinput reads it (udev's MOUSE_DPI) and the identity under which KDE
+// its resolution as libinput reads it (udev's MOUSE_DPI), whether it is a pointing stick, and
+// the identity under which KDE
 // stores its settings (vendor and product id, name). Read through udev.
 //
 // Private to the library's implementation files (not installed).
@@ -17,6 +18,9 @@ struct InputNodeProperties {
     int productId = 0;   // its id/product
     std::string name;    // its name, as the kernel reports it
     int dpi = 1000;      // parseMouseDpi of its MOUSE_DPI property (1000 without one)
+    // udev tags it ID_INPUT_POINTINGSTICK: libinput runs its pointing-stick filter, which
+    // has no resolution (dpi is then 1000 whatever MOUSE_DPI says).
+    bool pointingStick = false;
 };
 
 // The resolution libinput takes from a MOUSE_DPI value: entries "DPI" or "DPI@RATE" separated

@@ -9,6 +9,11 @@
 #include <memory>
 #include <vector>
 
+// Last: Xlibint.h, Xlib's interface for extension code, declares XESetError (the per-connection
+// error hook used below) and defines macros such as min and max that would break the C++
+// headers.
+#include <X11/Xlibint.h>
+
 namespace travik::detail {
 
 namespace {
@@ -16,6 +21,13 @@ namespace {
 struct DisplayCloser {
     void operator()(Display* display) const { XCloseDisplay(display); }
 };
+
+// Xlib hands an X error to the process-wide handler, whose default prints it and ends the
+// process: a pointer unplugged between the listing of the devices and the reading of its
+// properties (BadDevice) must not end the application. The connection is this reader's own,
+// so a hook on it alone takes every error of its requests; the request that failed returns
+// no data, and the device is skipped. Non-zero tells Xlib the error is handled.
+int ignoreError(Display*, xError*, XExtCodes*, int*) { return 1; }
 
 // One device property as XIGetProperty returns it: 8-bit items as bytes, 32-bit items as
 // 32-bit words (not longs, unlike XGetWindowProperty).
@@ -118,6 +130,10 @@ std::optional<XorgLibinputDevice> xorgLibinputDriverDevice(const char* displayNa
                                                            const std::string& node) {
     std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(displayName));
     if (!display) return std::nullopt;
+    // A private extension record gives the connection a hook of its own; it lives and dies
+    // with the connection.
+    if (XExtCodes* codes = XAddExtension(display.get()))
+        XESetError(display.get(), codes->extension, &ignoreError);
     int opcode = 0, event = 0, error = 0;
     if (!XQueryExtension(display.get(), "XInputExtension", &opcode, &event, &error))
         return std::nullopt;

@@ -111,7 +111,10 @@ void resolveSystemFunctionScheme(URI& uri, ZevozozuDevice* input, DisplayDevice*
     if (std::optional<detail::XorgLibinputDevice> device =
             detail::xorgLibinputDriverDevice(name, node)) {
         detail::SystemLibinputSettings settings = device->settings;
-        settings.dpi = detail::inputNodeProperties(device->node.empty() ? node : device->node).dpi;
+        const detail::InputNodeProperties properties =
+            detail::inputNodeProperties(device->node.empty() ? node : device->node);
+        settings.dpi = properties.dpi;
+        settings.pointingStick = properties.pointingStick;
         warnIgnoredCoreSettings(uri, "the X device \"" + device->name +
                                          "\" is driven by libinput, which turns the X server's "
                                          "acceleration off");

@@ -19,17 +19,23 @@ namespace detail {
 
 namespace {
 
+// The largest second a recording's times and its first-event line may name (2^32 - 1, in
+// 2106): the first event's wall-clock time plus the latest event's time since it, both in
+// nanoseconds, then stay inside the 64 bits of a time stamp.
+constexpr long long kLongestRecordedSeconds = 4294967295LL;
+
 // The wall-clock time of the recorder's "first-event" line: seconds since the epoch, a dot and
 // exactly six digits of microseconds; what follows a space (the same moment as a UTC date, for
 // people) is not read.
 bool readsAsTime(const std::string& text, TimeStamp::nanotime* value) {
     const std::string number = text.substr(0, text.find(' '));
     const std::size_t dot = number.find('.');
-    if (dot == std::string::npos || dot == 0 || dot > 12 || number.size() != dot + 7 ||
+    if (dot == std::string::npos || dot == 0 || dot > 10 || number.size() != dot + 7 ||
         number.find_first_not_of("0123456789", 0) != dot ||
         number.find_first_not_of("0123456789", dot + 1) != std::string::npos)
         return false;
     const long long seconds = std::stoll(number.substr(0, dot));
+    if (seconds > kLongestRecordedSeconds) return false;
     const long long microseconds = std::stoll(number.substr(dot + 1));
     *value = seconds * TimeStamp::one_second + microseconds * TimeStamp::one_microsecond;
     return true;
@@ -458,8 +464,7 @@ private:
             return integer(texts[i], names[i], low, high, marks[i]);
         };
         linuxRecordedEvent result;
-        // Seconds bounded so that the microsecond count stays far inside 64 bits.
-        const long long sec = field(0, 0, 1000000000000LL);
+        const long long sec = field(0, 0, kLongestRecordedSeconds);
         const long long usec = field(1, 0, 999999);
         result.timeUs = sec * 1000000 + usec;
         result.type = static_cast<unsigned>(field(2, 0, 65535));

@@ -21,6 +21,7 @@ namespace {
 
 const double kDefaultCpi = 400.0;
 const double kDefaultHz = 125.0;
+const double kLongestWaitUs = 100.0 * 365.25 * 86400.0 * 1e6;
 
 double positiveKey(const URI& uri, const char* key, double fallback, bool zeroAllowed) {
     double value = fallback;
@@ -141,9 +142,17 @@ linuxReplayZevozozuDevice::linuxReplayZevozozuDevice(const URI& uri)
     cpi = positiveKey(uri, "cpi", recordedCpi, false);
     hz = positiveKey(uri, "hz", recordedHz, false);
     givenQuery = uri.query;
-    if (!frames.empty())
-        playback->passUs = frames.back().timeUs - frames.front().timeUs +
-                           static_cast<std::int64_t>(1e6 / medianHz);
+    if (!frames.empty()) {
+        // From the earliest frame to one median interval past the latest one: a recording whose
+        // times go back (a clock set back while it was made) still takes its time to loop.
+        std::int64_t earliestUs = frames.front().timeUs, latestUs = frames.front().timeUs;
+        for (const linuxReplayFrame& frame : frames) {
+            earliestUs = std::min(earliestUs, frame.timeUs);
+            latestUs = std::max(latestUs, frame.timeUs);
+        }
+        playback->passUs = latestUs - earliestUs +
+                           std::max<std::int64_t>(1, static_cast<std::int64_t>(1e6 / medianHz));
+    }
 }
 
 linuxReplayZevozozuDevice::~linuxReplayZevozozuDevice() {
@@ -230,9 +239,12 @@ void linuxReplayZevozozuDevice::Playback::play(std::shared_ptr<Playback> self) {
         for (const linuxReplayFrame& frame : frames) {
             const std::int64_t sinceStartUs = pass * self->passUs + (frame.timeUs - firstUs);
             if (self->speed > 0.0) {
+                // A speed near 0 stretches the wait beyond what the clock counts: a century
+                // is as long as waits get.
+                const double waitUs =
+                    std::min(static_cast<double>(sinceStartUs) / self->speed, kLongestWaitUs);
                 const Clock::time_point due =
-                    startedSteady + std::chrono::microseconds(static_cast<std::int64_t>(
-                                        static_cast<double>(sinceStartUs) / self->speed));
+                    startedSteady + std::chrono::microseconds(static_cast<std::int64_t>(waitUs));
                 self->wake.wait_until(guard, due, [&self] { return self->stopping; });
             } else if (self->waiting.load(std::memory_order_relaxed) > 0) {
                 // Let a waiting setZevozozuCallback or destructor in between frames.
