@@ -134,6 +134,11 @@ def test_time_none(device, display):
     ((1.0, 1, None), TypeError, "dx: expected an integer count, got float"),
     ((1, 2**40, None), ValueError, "dy: 1099511627776 counts is beyond"),
     ((1, 1, 2.5), TypeError, "time: expected integer nanoseconds"),
+    # Beyond 64 bits, and unsigned values that would wrap into negative ones.
+    ((2**70, 1, None), ValueError, "dx: 1180591620717411303424 counts is beyond 64 bits"),
+    ((1, 1, 2**63), ValueError, "time: 9223372036854775808 nanoseconds is beyond 64 bits"),
+    ((np.array([2**64 - 1], np.uint64), np.array([1], np.uint64), None), ValueError,
+     "dx: 18446744073709551615 is beyond the range of int64"),
 ])
 def test_bad_arguments_name_the_argument(device, display, arguments, error, message):
     with dararuduv.TransferFunction("sigmoid:", device, display) as function:
@@ -147,3 +152,17 @@ def test_numpy_scalars_count_as_scalars(device, display):
     with dararuduv.TransferFunction("constant:?cdgain=2", device, display) as one, \
             dararuduv.TransferFunction("constant:?cdgain=2", device, display) as other:
         assert one.apply(np.int32(40), np.int64(0), np.int64(0)) == other.apply(40, 0, 0)
+
+
+def test_an_argument_that_closes_the_function_while_it_converts(device, display):
+    # Converting the argument runs Python code (its __index__), which closes the function:
+    # the call must then refuse, not use the freed function.
+    function = dararuduv.TransferFunction("sigmoid:", device, display)
+
+    class Closing:
+        def __index__(self):
+            function.close()
+            return 1
+
+    with pytest.raises(RuntimeError):
+        function.apply(Closing(), 0, 0)

@@ -2,6 +2,7 @@
 that keep a transfer function's device and display alive."""
 
 import gc
+import sys
 import weakref
 
 import pytest
@@ -157,3 +158,25 @@ def test_close_waits_for_an_apply_on_another_thread(device, display):
     worker.join()
     assert function.closed and results[0][0].shape == (count,)
     device.close()  # no user left
+
+
+def test_read_recording_refuses_paths_a_uri_cannot_carry(tmp_path):
+    odd = tmp_path / "stroke?loop=1.yml"
+    odd.write_text("version: 1\n")
+    with pytest.raises(ValueError, match="holds '\\?' or '#'"):
+        dararuduv.read_recording(str(odd))
+
+
+def test_a_bound_method_listener_is_removed_by_an_equal_one():
+    class Watcher:
+        def on_device(self, *arguments):
+            pass
+
+    watcher = Watcher()
+    manager = dararuduv.ZevozozuDeviceManager()
+    before = sys.getrefcount(watcher)
+    manager.add_listener(watcher.on_device)
+    manager.add_listener(watcher.on_device)  # equal: registered once
+    manager.remove_listener(watcher.on_device)
+    gc.collect()
+    assert sys.getrefcount(watcher) == before

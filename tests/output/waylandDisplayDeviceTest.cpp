@@ -4,10 +4,15 @@
 #include "travik/output/waylandDisplayDevice.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -208,6 +213,37 @@ TEST(waylandDisplayDevice, NamesTheSocketItCannotReach) {
     EXPECT_EQ(errorOf("wayland:"),
               "waylandDisplayDevice: cannot connect to wayland display 'wayland-0': No such file "
               "or directory");
+}
+
+TEST(waylandDisplayDevice, ASocketByItsPathAndOneThatNeverAnswers) {
+    REQUIRE_WESTON();
+    WestonServer server;
+    server.exportEnvironment();
+    // By its path: the same output as by its name, and an inherited WAYLAND_SOCKET (a
+    // descriptor of the program's own connection) is neither used nor closed.
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    ScopedEnvironment inherited("WAYLAND_SOCKET", std::to_string(pair[0]));
+    const std::string path = server.runtimeDir() + "/" + server.socketName();
+    std::unique_ptr<DisplayDevice> byPath = make("wayland:" + path);
+    std::unique_ptr<DisplayDevice> byName = make("wayland:" + server.socketName());
+    EXPECT_EQ(byPath->getBounds().width, byName->getBounds().width);
+    EXPECT_EQ(byPath->getURI(false).asString(), "wayland:" + path);
+    EXPECT_EQ(::fcntl(pair[0], F_GETFD), FD_CLOEXEC) << "the inherited descriptor was closed";
+    ::close(pair[0]);
+    ::close(pair[1]);
+
+    // A socket that accepts connections and never answers: refused after the timeout.
+    const std::string silent = server.runtimeDir() + "/dararuduv-silent";
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", silent.c_str());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    EXPECT_EQ(errorOf("wayland:dararuduv-silent"),
+              "waylandDisplayDevice: wayland display 'dararuduv-silent' did not answer within 5 s");
+    ::close(listener);
 }
 
 TEST(waylandDisplayDevice, StrictCheckKnowsTheKeys) {

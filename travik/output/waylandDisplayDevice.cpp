@@ -57,7 +57,9 @@ waylandDisplayDevice::waylandDisplayDevice() : waylandDisplayDevice(URI()) {}
 
 waylandDisplayDevice::waylandDisplayDevice(URI uri)
     : bounds{0, 0, 0, 0}, size{0, 0}, refreshRate(0), ppi(0) {
-    socketName = uri.opaque;
+    // "wayland:wayland-1" names a socket in XDG_RUNTIME_DIR, "wayland:/run/user/1000/wayland-1"
+    // one by its path (the URI's path part).
+    socketName = !uri.opaque.empty() ? uri.opaque : uri.path;
     if (socketName.empty()) {
         const char* fromEnvironment = std::getenv("WAYLAND_DISPLAY");
         socketName = fromEnvironment && *fromEnvironment ? fromEnvironment : kDefaultSocket;

@@ -1,10 +1,16 @@
 #include "travik/output/waylandOutputListingPrivate.h"
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <wayland-client.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -142,22 +148,96 @@ void onGlobalRemove(void*, wl_registry*, uint32_t) {}
 
 const wl_registry_listener kRegistryListener = {onGlobal, onGlobalRemove};
 
+// How long the compositor may take to answer: one that accepts connections but never answers
+// (stopped, hung, or a stale socket's frozen owner) must not hang the caller for ever.
+constexpr std::chrono::milliseconds kAnswerTimeout{5000};
+
+[[noreturn]] void failed(wl_display* display, const std::string& socketName) {
+    const int error = wl_display_get_error(display);
+    throw std::runtime_error("waylandDisplayDevice: wayland display '" + socketName +
+                             "' failed: " + std::strerror(error ? error : errno));
+}
+
+struct CallbackDeleter {
+    void operator()(wl_callback* callback) const { wl_callback_destroy(callback); }
+};
+
+void onDone(void* data, wl_callback*, uint32_t) { *static_cast<bool*>(data) = true; }
+const wl_callback_listener kDoneListener = {onDone};
+
+// wl_display_roundtrip with a deadline: the events up to the answer of a sync request.
 void roundtrip(wl_display* display, const std::string& socketName) {
-    if (wl_display_roundtrip(display) < 0) {
-        const int error = wl_display_get_error(display);
-        throw std::runtime_error("waylandDisplayDevice: wayland display '" + socketName +
-                                 "' failed: " + std::strerror(error ? error : errno));
+    bool done = false;
+    std::unique_ptr<wl_callback, CallbackDeleter> sync(wl_display_sync(display));
+    if (!sync) failed(display, socketName);
+    wl_callback_add_listener(sync.get(), &kDoneListener, &done);
+    const auto deadline = std::chrono::steady_clock::now() + kAnswerTimeout;
+    const int fd = wl_display_get_fd(display);
+    while (!done) {
+        // Events already read are dispatched before waiting for more.
+        if (wl_display_prepare_read(display) != 0) {
+            if (wl_display_dispatch_pending(display) < 0) failed(display, socketName);
+            continue;
+        }
+        if (wl_display_flush(display) < 0 && errno != EAGAIN) {
+            wl_display_cancel_read(display);
+            failed(display, socketName);
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd wait{fd, POLLIN, 0};
+        const int ready = left.count() > 0 ? ::poll(&wait, 1, static_cast<int>(left.count())) : 0;
+        if (ready <= 0) {
+            const int error = errno;
+            wl_display_cancel_read(display);
+            if (ready < 0 && error == EINTR) continue;
+            if (ready < 0) failed(display, socketName);
+            throw std::runtime_error("waylandDisplayDevice: wayland display '" + socketName +
+                                     "' did not answer within " +
+                                     std::to_string(kAnswerTimeout.count() / 1000) + " s");
+        }
+        if (wl_display_read_events(display) < 0) failed(display, socketName);
+        if (wl_display_dispatch_pending(display) < 0) failed(display, socketName);
     }
+}
+
+// Connects to the socket itself rather than through wl_display_connect, which prefers an
+// inherited WAYLAND_SOCKET descriptor to the name it is given (and closes that descriptor,
+// which belongs to the program's own connection). A name with a '/' is the socket's path;
+// otherwise it is looked up in XDG_RUNTIME_DIR, as the compositor puts it there.
+wl_display* connectTo(const std::string& socketName) {
+    std::string path = socketName;
+    if (socketName.find('/') == std::string::npos) {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        if (!runtime || !*runtime)
+            throw std::runtime_error("waylandDisplayDevice: cannot connect to wayland display '" +
+                                     socketName + "': XDG_RUNTIME_DIR is not set");
+        path = std::string(runtime) + "/" + socketName;
+    }
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+        throw std::runtime_error("waylandDisplayDevice: cannot connect to wayland display '" +
+                                 socketName + "': " + std::strerror(ENAMETOOLONG));
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        const int error = errno;
+        if (fd >= 0) ::close(fd);
+        throw std::runtime_error("waylandDisplayDevice: cannot connect to wayland display '" +
+                                 socketName + "': " + std::strerror(error));
+    }
+    wl_display* display = wl_display_connect_to_fd(fd);  // owns fd from here, also on failure
+    if (!display)
+        throw std::runtime_error("waylandDisplayDevice: cannot connect to wayland display '" +
+                                 socketName + "': " + std::strerror(errno));
+    return display;
 }
 
 }  // namespace
 
 std::vector<WaylandOutputReport> listWaylandOutputs(const std::string& socketName) {
-    std::unique_ptr<wl_display, DisplayDeleter> display(wl_display_connect(socketName.c_str()));
-    if (!display) {
-        throw std::runtime_error("waylandDisplayDevice: cannot connect to wayland display '" +
-                                 socketName + "': " + std::strerror(errno));
-    }
+    std::unique_ptr<wl_display, DisplayDeleter> display(connectTo(socketName));
     Listing listing;
     {
         std::unique_ptr<wl_registry, RegistryDeleter> registry(

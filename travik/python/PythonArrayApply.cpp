@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 
 namespace travik {
 namespace detail {
@@ -29,6 +30,13 @@ Int64Array integerArray(const py::object& value, const char* argument) {
     if (kind != 'i' && kind != 'u')
         throw py::type_error(std::string(argument) + ": expected integers, got an array of " +
                              std::string(py::str(array.dtype())));
+    // Unsigned 64-bit values above the int64 range would wrap into negative ones.
+    if (kind == 'u' && array.dtype().itemsize() >= 8 && array.size() > 0 &&
+        py::int_(array.attr("max")()).cast<unsigned long long>() >
+            static_cast<unsigned long long>(INT64_MAX))
+        throw py::value_error(std::string(argument) + ": " +
+                              std::string(py::str(array.attr("max")())) +
+                              " is beyond the range of int64");
     return Int64Array::ensure(array);
 }
 
@@ -85,11 +93,24 @@ std::string typeName(const py::object& value) {
     return py::str(py::type::of(value).attr("__name__"));
 }
 
+// The integer as a long long; ValueError beyond 64 bits (pybind11's cast says only that it
+// cannot cast).
+long long longLong(const py::object& value, const char* argument, const char* unit) {
+    int overflow = 0;
+    const py::int_ integer(value);
+    const long long result = PyLong_AsLongLongAndOverflow(integer.ptr(), &overflow);
+    if (overflow != 0)
+        throw py::value_error(std::string(argument) + ": " + py::str(static_cast<py::handle>(integer)).cast<std::string>() + " " +
+                              unit + " is beyond 64 bits");
+    if (result == -1 && PyErr_Occurred()) throw py::error_already_set();
+    return result;
+}
+
 int scalarCounts(const py::object& value, const char* argument) {
     if (!isInteger(value))
         throw py::type_error(std::string(argument) + ": expected an integer count, got " +
                              typeName(value));
-    const long long counts = py::int_(value).cast<long long>();
+    const long long counts = longLong(value, argument, "counts");
     if (counts < INT_MIN || counts > INT_MAX)
         throw py::value_error(std::string(argument) + ": " + std::to_string(counts) +
                               " counts is beyond the range of int");
@@ -100,7 +121,7 @@ TimeStamp::nanotime scalarTime(const py::object& value) {
     if (!isInteger(value))
         throw py::type_error("time: expected integer nanoseconds since the epoch, got " +
                              typeName(value));
-    return py::int_(value).cast<long long>();
+    return longLong(value, "time", "nanoseconds");
 }
 
 ArrayApplyInput ArrayApplyInput::read(const py::object& dx, const py::object& dy,

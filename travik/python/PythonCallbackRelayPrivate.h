@@ -60,11 +60,19 @@ void PythonCallbackRelay::deliver(void* relay, MakeArguments&& makeArguments) {
     CallbackGate::Pass pass;
     if (!pass) return;
     py::gil_scoped_acquire gil;
-    // Holds the relay through the call: the callable may close the object it listens to.
-    std::shared_ptr<PythonCallbackRelay> self =
-        static_cast<PythonCallbackRelay*>(relay)->shared_from_this();
-    if (self->callable_.is_none()) return;
-    self->call(makeArguments());
+    // Nothing may leave for the library's thread (a replay or dummy device's would end the
+    // process): a failure to build the arguments (MemoryError) is reported like one of the
+    // callable's own.
+    try {
+        // Holds the relay through the call: the callable may close the object it listens to.
+        std::shared_ptr<PythonCallbackRelay> self =
+            static_cast<PythonCallbackRelay*>(relay)->shared_from_this();
+        if (self->callable_.is_none()) return;
+        self->call(makeArguments());
+    } catch (py::error_already_set& error) {
+        error.discard_as_unraisable("dararuduv: delivering to a Python callback");
+    } catch (...) {
+    }
 }
 
 }  // namespace python

@@ -5,8 +5,10 @@
 // relay of its own; the manager is given the relay's address. Listeners are kept by the
 // callable, so remove_listener takes the callable that add_listener was given.
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include <pybind11/stl.h>
 
@@ -41,26 +43,34 @@ struct Listener {
     py::object callable;
     std::shared_ptr<PythonCallbackRelay> relay;
 };
-std::map<PyObject*, Listener>& listeners() {
-    static auto* registered = new std::map<PyObject*, Listener>();  // never destroyed: the
+// Found by equality, not identity: a bound method (manager.add_listener(self.on_device)) is a
+// new object at every access, equal to the others.
+std::vector<Listener>& listeners() {
+    static auto* registered = new std::vector<Listener>();  // never destroyed: the
     return *registered;  // library's threads may outlive the interpreter's static cleanup
 }
 
 void addListener(const py::object& callable) {
-    if (listeners().count(callable.ptr())) return;
+    std::vector<Listener>& registered = listeners();
+    if (std::any_of(registered.begin(), registered.end(),
+                    [&](const Listener& listener) { return listener.callable.equal(callable); }))
+        return;
     auto relay = std::make_shared<PythonCallbackRelay>(
         "dararuduv.ZevozozuDeviceManager listener");
     relay->set(callable);
     ZevozozuDeviceManager& attached = manager();
-    listeners()[callable.ptr()] = Listener{callable, relay};
+    registered.push_back(Listener{callable, relay});
     attached.addDeviceUpdateCallback(deviceUpdate, relay.get());
 }
 
 void removeListener(const py::object& callable) {
-    auto found = listeners().find(callable.ptr());
-    if (found == listeners().end()) return;
-    Listener removed = found->second;
-    listeners().erase(found);
+    std::vector<Listener>& registered = listeners();
+    auto found = std::find_if(registered.begin(), registered.end(), [&](const Listener& listener) {
+        return listener.callable.equal(callable);
+    });
+    if (found == registered.end()) return;
+    Listener removed = *found;
+    registered.erase(found);
     removed.relay->set(py::none());
     {
         // Returns once the listener runs on no other thread.

@@ -5,7 +5,12 @@ namespace detail {
 namespace python {
 
 PythonDisplayDevice::PythonDisplayDevice(const std::string& uri, bool strict) {
-    translateFactoryErrors([&] { display_.reset(DisplayDevice::create(uri, uriCheck(strict))); });
+    translateFactoryErrors([&] {
+        // A display may wait for its server (a Wayland compositor that does not answer, up to
+        // its timeout): other Python threads run meanwhile.
+        py::gil_scoped_release released;
+        display_.reset(DisplayDevice::create(uri, uriCheck(strict)));
+    });
 }
 
 DisplayDevice& PythonDisplayDevice::display() {

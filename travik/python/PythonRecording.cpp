@@ -50,6 +50,12 @@ py::dict describe(const ZevozozuDevice& device) {
 }
 
 py::tuple readRecording(const std::string& path, double cpi) {
+    // A replay: URI takes its path as written, up to a '?' (its keys) or '#': a file name with
+    // either would name another file, or set keys of the device.
+    if (path.find_first_of("?#") != std::string::npos)
+        throw py::value_error("read_recording: the path '" + path +
+                              "' holds '?' or '#', which a replay: URI cannot carry; rename "
+                              "the file or link it under another name");
     std::string text = "replay:" + path + "?speed=0&times=original";
     if (cpi > 0) text += "&cpi=" + py::str(py::float_(cpi)).cast<std::string>();
     std::unique_ptr<ZevozozuDevice> device;

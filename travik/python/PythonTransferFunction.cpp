@@ -60,12 +60,15 @@ void PythonTransferFunction::release() {
 void PythonTransferFunction::clearState() {
     lifetime_.requireOpen();
     Locked locked(*this);
+    // Again under the lock: close() on another thread may have taken it first.
+    lifetime_.requireOpen();
     function_->clearState();
 }
 
 std::string PythonTransferFunction::uri(bool expanded) {
     lifetime_.requireOpen();
     Locked locked(*this);
+    lifetime_.requireOpen();
     return function_->getURI(expanded).asString();
 }
 
@@ -86,6 +89,10 @@ py::object PythonTransferFunction::applyScalars(const py::object& dx, const py::
     const int dyCounts = scalarCounts(dy, "dy");
     const TimeStamp::nanotime when = time.is_none() ? TimeStamp::now() : scalarTime(time);
     Locked locked(*this);
+    // Again under the lock: converting the arguments may have run Python code that closed the
+    // function (an __index__ method), and close() on another thread may have taken the lock
+    // first.
+    lifetime_.requireOpen();
     if (fractional) {
         double x = 0, y = 0;
         function_->applyd(dxCounts, dyCounts, &x, &y, when);
