@@ -32,8 +32,9 @@ std::vector<DisplayScheme> buildTable() {
           {}},
          &createXorgDisplayOrRefuse},
         {{"wayland", "wayland:NAME",
-          "one output of the Wayland compositor at socket NAME (`wayland:wayland-1`); without "
-          "NAME the one of `WAYLAND_DISPLAY`",
+          "one output of the Wayland compositor at socket NAME (`wayland:wayland-1`, in "
+          "`XDG_RUNTIME_DIR`, or a path: `wayland:/run/user/1000/wayland-1`); without NAME the "
+          "one of `WAYLAND_DISPLAY`; read when made (a compositor silent for 5 s is refused)",
           "", {}, "Wayland",
           {{"output", {}, Text, "", "first announced",
             "the output's name (xdg-output's or `wl_output`'s) or its index (`0`, `1`, ...)"},
