@@ -61,6 +61,8 @@ TEST(XorgDisplayDeviceUnsupported, AnyIsTheWaylandDisplay) {
     if (!waylandSupported()) GTEST_SKIP() << "a build without Wayland";
     ScopedEnvironment noDisplayDevice("DISPLAY_DEVICE", std::nullopt);
     ScopedEnvironment socket("WAYLAND_DISPLAY", "dararuduv-nowhere");
+    // A runtime directory that holds no such socket (without one the error says so instead).
+    ScopedEnvironment runtime("XDG_RUNTIME_DIR", ::testing::TempDir());
     EXPECT_EQ(errorOf("xorgdisplay::0"), "Unsupported display device: \"xorgdisplay::0\"");
     EXPECT_EQ(errorOf("any:"),
               "waylandDisplayDevice: cannot connect to wayland display 'dararuduv-nowhere': No "

@@ -176,8 +176,8 @@ TEST(ToolUsageTest, WithoutAnXServerTheMonitorSaysItUsesADummyDisplay) {
         "(DisplayDevice: no display for \"any:\": X11: xorgDisplayDevice: can't open display; "
         "Wayland: WAYLAND_DISPLAY is not set)",
         "(xorgDisplayDevice: can't open display)",
-        "(waylandDisplayDevice: cannot connect to wayland display 'wayland-0': No such file or "
-        "directory)",
+        "(waylandDisplayDevice: cannot connect to wayland display 'wayland-0': XDG_RUNTIME_DIR "
+        "is not set)",
         "(Unsupported display device: \"any:\")"};
     std::string reason = reasons[0];
     for (const std::string& candidate : reasons) {

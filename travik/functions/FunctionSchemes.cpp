@@ -41,7 +41,7 @@ std::vector<FunctionScheme> buildTable() {
     return {
         {{"system", "system:",
           "the acceleration of the user's own pointer; becomes `libinput:` (Wayland, or the X "
-          "server's libinput driver) or `xorg:` (builds with X11 only)",
+          "server's libinput driver) or `xorg:` (without X11: under Wayland only)",
           "xorg",
           {}, "X11",
           {{"num", {}, Int, "", "the server's", "numerator of the acceleration factor" + appliedNote},

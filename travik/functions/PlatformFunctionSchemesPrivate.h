@@ -1,7 +1,7 @@
 // The hook through which the function factory reaches the platform's "system" scheme without
 // naming a platform: defined by the X11 part (xorgSystemFunctionScheme.cpp), or, in a build
-// without X11, by a stand-in that has none (noXSystemFunctionScheme.cpp), so that "system:" is
-// an unsupported function there.
+// without X11, by a stand-in (noXSystemFunctionScheme.cpp) that knows the Wayland desktop alone
+// and refuses "system:" as an unsupported function elsewhere.
 //
 // Private to the library's implementation files (not installed).
 

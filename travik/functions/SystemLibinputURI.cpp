@@ -1,6 +1,7 @@
 #include "travik/functions/SystemLibinputURIPrivate.h"
 
 #include <cstdio>
+#include <iostream>
 
 namespace travik::detail {
 
@@ -30,6 +31,22 @@ void rewriteToLibinput(URI& uri, const SystemLibinputSettings& settings) {
         URI::addQueryArg(uri.query, "points", URI::encode(points, 1));
         URI::addQueryArg(uri.query, "step", exactDecimal(settings.customStep));
     }
+}
+
+void resolveToLibinput(URI& uri, const SystemLibinputSettings& settings) {
+    URI resolved = uri;
+    rewriteToLibinput(resolved, settings);
+    std::cerr << resolved.asString() << std::endl;
+    uri = resolved;
+}
+
+void warnIgnoredCoreSettings(const URI& uri, const std::string& why) {
+    bool asked = false;
+    for (const char* key : {"num", "den", "thr"})
+        asked = asked || URI::getQueryArg(uri.query, key, static_cast<std::string*>(nullptr));
+    if (!asked) return;
+    std::cerr << "system: num, den and thr in '" << uri.asString()
+              << "' cannot change the motion: " << why << "; ignored" << std::endl;
 }
 
 }  // namespace travik::detail

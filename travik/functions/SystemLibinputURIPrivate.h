@@ -28,13 +28,20 @@ struct SystemLibinputSettings {
 };
 
 // Makes uri 'libinput:?profile=..&speed=..&dpi=..' (with "device=pointingstick" for a pointing
-// stick, and "points" and "step" for a usable custom curve); opaque, path and query are replaced, the fragment stays. Speed, points and
-// step are written with 17 significant digits, so they load back as the same doubles (a
-// float32 speed of 0.3 stays 0.30000001192092896).
+// stick, and "points" and "step" for a usable custom curve); opaque, path and query are
+// replaced, the fragment stays. Speed, points and step are written with 17 significant digits,
+// so they load back as the same doubles (a float32 speed of 0.3 stays 0.30000001192092896).
 void rewriteToLibinput(URI& uri, const SystemLibinputSettings& settings);
 
 // The decimal text of value that reads back as the same double (%.17g).
 std::string exactDecimal(double value);
+
+// rewriteToLibinput, and the result on stderr (so that a log shows what runs).
+void resolveToLibinput(URI& uri, const SystemLibinputSettings& settings);
+
+// One stderr line when the "system" query holds "num", "den" or "thr", which a libinput stack
+// does not apply; why says what accelerates instead.
+void warnIgnoredCoreSettings(const URI& uri, const std::string& why);
 
 }  // namespace travik::detail
 

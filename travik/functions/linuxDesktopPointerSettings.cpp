@@ -2,12 +2,14 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <optional>
 
 #include "travik/functions/linuxGnomeMouseSettingsPrivate.h"
 #include "travik/functions/linuxInputNodePropertiesPrivate.h"
 #include "travik/functions/linuxKdeInputConfigPrivate.h"
+#include "travik/input/ZevozozuDevice.h"
 
 namespace travik::detail {
 
@@ -73,6 +75,23 @@ DesktopPointerSettings waylandPointerSettings(const std::string& inputNode) {
     result.settings.dpi = node.dpi;
     result.settings.pointingStick = node.pointingStick;
     return result;
+}
+
+std::string inputNodeOf(ZevozozuDevice* input) {
+    if (!input) return "";
+    const URI described = input->getURI(false);
+    return described.scheme == "input" ? described.path : "";
+}
+
+bool resolveSystemUnderWayland(URI& uri, ZevozozuDevice* input) {
+    // A Wayland compositor runs libinput whatever X says: XWayland's core pointer control
+    // moves nothing.
+    if (!underWayland()) return false;
+    const DesktopPointerSettings desktop = waylandPointerSettings(inputNodeOf(input));
+    if (!desktop.nothingStored.empty()) std::cerr << desktop.nothingStored << std::endl;
+    warnIgnoredCoreSettings(uri, "the Wayland compositor accelerates with libinput");
+    resolveToLibinput(uri, desktop.settings);
+    return true;
 }
 
 }  // namespace travik::detail

@@ -11,7 +11,12 @@
 
 #include <string>
 
+#include "travik/foundation/URI.h"
 #include "travik/functions/SystemLibinputURIPrivate.h"
+
+namespace travik {
+class ZevozozuDevice;
+}
 
 namespace travik::detail {
 
@@ -30,6 +35,16 @@ bool underWayland();
 // libinput reads it (linuxInputNodePropertiesPrivate.h), else 1000, also when nothing is
 // stored. Reads the environment and files; any thread that does not change the environment.
 DesktopPointerSettings waylandPointerSettings(const std::string& inputNode);
+
+// The event node that the input device is bound to ("input:/dev/input/event5" gives
+// "/dev/input/event5"), or "" (no device, or one of another scheme).
+std::string inputNodeOf(ZevozozuDevice* input);
+
+// Under Wayland, rewrites the "system" URI uri into the compositor's libinput acceleration for
+// input (waylandPointerSettings), with the lines on stderr the "system" scheme writes, and
+// returns true; otherwise leaves uri alone and returns false. Any thread that does not change
+// the environment.
+bool resolveSystemUnderWayland(URI& uri, ZevozozuDevice* input);
 
 }  // namespace travik::detail
 

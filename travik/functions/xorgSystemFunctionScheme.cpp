@@ -17,34 +17,6 @@ namespace travik {
 
 namespace {
 
-// The event node that the input device is bound to ("input:/dev/input/event5"), or "".
-std::string inputNodeOf(ZevozozuDevice* input) {
-    if (!input) return "";
-    const URI described = input->getURI(false);
-    return described.scheme == "input" ? described.path : "";
-}
-
-bool asksForCoreSettings(const std::string& query) {
-    for (const char* key : {"num", "den", "thr"})
-        if (URI::getQueryArg(query, key, static_cast<std::string*>(nullptr))) return true;
-    return false;
-}
-
-// libinput's stacks have no core acceleration to set: the keys are reported, never applied.
-void warnIgnoredCoreSettings(const URI& uri, const std::string& why) {
-    if (!asksForCoreSettings(uri.query)) return;
-    std::cerr << "system: num, den and thr in '" << uri.asString()
-              << "' cannot change the motion: " << why << "; ignored" << std::endl;
-}
-
-// Writes the result to stderr (so that a log shows what runs) and hands it to the caller.
-void finish(URI& uri, const detail::SystemLibinputSettings& settings) {
-    URI resolved = uri;
-    detail::rewriteToLibinput(resolved, settings);
-    std::cerr << resolved.asString() << std::endl;
-    uri = resolved;
-}
-
 // The X server's own acceleration, set first when the query asks for it.
 void resolveCoreAcceleration(URI& uri, const char* displayName) {
     URI resolved = uri;
@@ -83,17 +55,8 @@ void resolveCoreAcceleration(URI& uri, const char* displayName) {
 }  // namespace
 
 void resolveSystemFunctionScheme(URI& uri, ZevozozuDevice* input, DisplayDevice* output) {
-    const std::string node = inputNodeOf(input);
-
-    // A Wayland compositor runs libinput whatever X says: XWayland's core pointer control
-    // moves nothing.
-    if (detail::underWayland()) {
-        const detail::DesktopPointerSettings desktop = detail::waylandPointerSettings(node);
-        if (!desktop.nothingStored.empty()) std::cerr << desktop.nothingStored << std::endl;
-        warnIgnoredCoreSettings(uri, "the Wayland compositor accelerates with libinput");
-        finish(uri, desktop.settings);
-        return;
-    }
+    if (detail::resolveSystemUnderWayland(uri, input)) return;
+    const std::string node = detail::inputNodeOf(input);
 
     // The name must outlive the connections' construction only; kept as a string so that the
     // display's URI may go.
@@ -115,10 +78,10 @@ void resolveSystemFunctionScheme(URI& uri, ZevozozuDevice* input, DisplayDevice*
             detail::inputNodeProperties(device->node.empty() ? node : device->node);
         settings.dpi = properties.dpi;
         settings.pointingStick = properties.pointingStick;
-        warnIgnoredCoreSettings(uri, "the X device \"" + device->name +
+        detail::warnIgnoredCoreSettings(uri, "the X device \"" + device->name +
                                          "\" is driven by libinput, which turns the X server's "
                                          "acceleration off");
-        finish(uri, settings);
+        detail::resolveToLibinput(uri, settings);
         return;
     }
     resolveCoreAcceleration(uri, name);
