@@ -1,10 +1,11 @@
 #include "travik/java/JNISupportPrivate.h"
 
-#include <cstring>
 #include <iostream>
 #include <new>
 #include <stdexcept>
 #include <vector>
+
+#include "travik/foundation/FactoryErrorsPrivate.h"
 
 namespace travik {
 namespace detail {
@@ -156,16 +157,6 @@ jstring toJava(JNIEnv* env, const std::string& utf8) {
 
 namespace {
 
-// The library's own messages for a URI that names nothing it can make.
-bool isArgumentError(const std::string& message) {
-    static const char* const kPrefixes[] = {"Unsupported ",
-                                            "Can't create a TransferFunction from an empty URI"};
-    for (const char* prefix : kPrefixes) {
-        if (message.compare(0, std::strlen(prefix), prefix) == 0) return true;
-    }
-    return false;
-}
-
 // The message goes through toJava rather than ThrowNew, which would read the
 // library's UTF-8 as modified UTF-8 (wrong for supplementary characters and
 // undefined for malformed bytes, such as those of a device name).
@@ -198,7 +189,7 @@ void throwCurrentException(JNIEnv* env, const char* operation) noexcept {
         throwJava(env, "java/lang/IllegalArgumentException", error.what());
     } catch (const std::exception& error) {
         throwJava(env,
-                  isArgumentError(error.what()) ? "java/lang/IllegalArgumentException"
+                  isURIArgumentError(error.what()) ? "java/lang/IllegalArgumentException"
                                                 : "java/lang/RuntimeException",
                   error.what());
     } catch (...) {

@@ -1,6 +1,6 @@
-#include <cstring>
 #include <stdexcept>
 
+#include "travik/foundation/FactoryErrorsPrivate.h"
 #include "travik/python/PythonSupportPrivate.h"
 
 namespace travik {
@@ -8,16 +8,6 @@ namespace detail {
 namespace python {
 
 namespace {
-
-// The library's own messages for a URI that names nothing it can make.
-bool isArgumentError(const std::string& message) {
-    static const char* const kPrefixes[] = {"Unsupported ",
-                                            "Can't create a TransferFunction from an empty URI"};
-    for (const char* prefix : kPrefixes) {
-        if (message.compare(0, std::strlen(prefix), prefix) == 0) return true;
-    }
-    return false;
-}
 
 // Threads inside the gate, and whether it is shut. Sequentially consistent: a thread counts
 // itself in before it looks at the mark, close() marks before it looks at the count, so one of
@@ -37,7 +27,7 @@ void translateFactoryErrors(const std::function<void()>& make) {
     } catch (const py::error_already_set&) {
         throw;
     } catch (const std::exception& error) {
-        if (isArgumentError(error.what())) throw py::value_error(error.what());
+        if (isURIArgumentError(error.what())) throw py::value_error(error.what());
         throw std::runtime_error(error.what());  // pybind11 makes it a RuntimeError
     }
 }
